@@ -13,12 +13,15 @@
 
 /* The library's port write: address first, value second, 16 bits each. */
 typedef void (WINAPI *Out32Proc)(short, short);
+/* Whether the library's kernel driver is open; without it Out32 drops every write. */
+typedef BOOL (WINAPI *IsInpOutDriverOpenProc)(void);
 
 int
 main(int argc, char *argv[])
 {
 	HMODULE lib;
 	Out32Proc Out32;
+	IsInpOutDriverOpenProc IsInpOutDriverOpen;
 	int lpt_adr, podatak;
 
 	lib = LoadLibraryA("inpout32.dll");
@@ -32,6 +35,14 @@ main(int argc, char *argv[])
 	    reinterpret_cast<void (*)(void)>(GetProcAddress(lib, "Out32")));
 	if (Out32 == NULL) {
 		printf("GetProcAddress for Oup32 Failed.\n");
+		return -1;
+	}
+
+	/* A library without that check (an older one, the Linux one) writes on its own. */
+	IsInpOutDriverOpen = reinterpret_cast<IsInpOutDriverOpenProc>(
+	    reinterpret_cast<void (*)(void)>(GetProcAddress(lib, "IsInpOutDriverOpen")));
+	if (IsInpOutDriverOpen != NULL && !IsInpOutDriverOpen()) {
+		printf("inpout32.dll upravljacki program nije otvoren.\n");
 		return -1;
 	}
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-// What sits in a folder where the command may look for its port library.
-enum class Library { none, recording, without_out32 };
+// What sits in a folder where the command may look for its port library. The last two also
+// answer IsInpOutDriverOpen, as a library whose kernel driver is closed or open.
+enum class Library { none, recording, without_out32, driver_closed, driver_open };
 
 // How a run ends; each failure has its fixed message, stream and status.
-enum class Outcome { written, no_library, no_out32, usage, bad_address, bad_value };
+enum class Outcome { written, no_library, no_out32, driver_closed, usage, bad_address, bad_value };
 
 struct Expect {
 	Outcome outcome;
@@ -37,6 +38,17 @@ inline const std::vector<Case> cases = {
 	{"no_out32_no_arguments", {}, fails(Outcome::no_out32), Library::without_out32},
 	{"no_out32_bad_arguments", {"LPT1", "ff"}, fails(Outcome::no_out32), Library::without_out32},
 	{"no_out32_good_arguments", {"0x378", "255"}, fails(Outcome::no_out32), Library::without_out32},
+	{"driver_closed_no_arguments", {}, fails(Outcome::driver_closed), Library::driver_closed},
+	{"driver_closed_bad_arguments", {"LPT1", "ff"}, fails(Outcome::driver_closed), Library::driver_closed},
+	{"driver_closed_good_arguments", {"0x378", "255"}, fails(Outcome::driver_closed), Library::driver_closed},
+	{"driver_closed_on_search_path", {"0x378", "255"}, fails(Outcome::driver_closed), Library::none,
+	 Library::driver_closed},
+
+	// A library whose driver is open is used like one without the check.
+	{"driver_open_good_arguments", {"0xd010", "0x1ff"}, written(-12272, 511), Library::driver_open},
+	{"driver_open_no_arguments", {}, fails(Outcome::usage), Library::driver_open},
+	{"driver_open_bad_address", {"LPT1", "ff"}, fails(Outcome::bad_address), Library::driver_open},
+	{"driver_open_bad_value", {"0x378", "ff"}, fails(Outcome::bad_value), Library::driver_open},
 
 	// Where the library is found: beside the executable first, then the search path.
 	{"library_on_search_path", {"0x378", "255"}, written(888, 255), Library::none, Library::recording},

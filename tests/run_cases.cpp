@@ -2,7 +2,7 @@
 // exact bytes on both streams, the exit status and what the port library recorded.
 //
 //	run_cases [gtest flags] --command=FILE --recording=FILE --without-out32=FILE
-//	          [--preload=FILE] [--musl] [--launcher=FILE]... [--windows] [--random-runs=N]
+//	          --driver-closed=FILE --driver-open=FILE [--preload=FILE] [--musl] [--launcher=FILE]... [--windows] [--random-runs=N]
 //	          [--seed=N]
 //
 // --preload puts a library in LD_PRELOAD (the dlclose spy that lets the doubles see FreeLibrary).
@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -43,7 +44,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Target {
-	fs::path command, recording, without_out32;
+	fs::path command;
+	std::map<Library, fs::path> libraries;
 	std::vector<std::string> launcher;
 	std::string preload;
 	bool musl = false;
@@ -80,6 +82,8 @@ Output expected_output(Outcome outcome)
 		return {text_stream("inpout32.dll kopirati u system32 direktorij.\n"), "", 255};
 	case Outcome::no_out32:
 		return {text_stream("GetProcAddress for Oup32 Failed.\n"), "", 255};
+	case Outcome::driver_closed:
+		return {text_stream("inpout32.dll upravljacki program nije otvoren.\n"), "", 255};
 	case Outcome::usage:
 		return {"",
 			text_stream("potrebno je upisati ulazne parametre,\n"
@@ -145,8 +149,8 @@ public:
 	void place(Library library, const fs::path &dir) const
 	{
 		if (library != Library::none)
-			fs::copy_file(library == Library::recording ? target.recording : target.without_out32,
-				      dir / "inpout32.dll", fs::copy_options::overwrite_existing);
+			fs::copy_file(target.libraries.at(library), dir / "inpout32.dll",
+				      fs::copy_options::overwrite_existing);
 	}
 
 	static std::optional<std::string> log(const fs::path &dir) { return read_file(dir / "inpout32.log"); }
@@ -235,7 +239,7 @@ TEST(Wildcards, ExpandedOnlyOnWindows)
 {
 	Sandbox box;
 	box.place(Library::recording, box.bin());
-	fs::copy_file(target.without_out32, box.work() / "other.dll");
+	fs::copy_file(target.libraries.at(Library::without_out32), box.work() / "other.dll");
 
 	Output got = box.run({"*.dll", "255"}, false);
 
@@ -335,9 +339,13 @@ int main(int argc, char **argv)
 		if (option(arg, "--command", value))
 			target.command = fs::absolute(value);
 		else if (option(arg, "--recording", value))
-			target.recording = fs::absolute(value);
+			target.libraries[Library::recording] = fs::absolute(value);
 		else if (option(arg, "--without-out32", value))
-			target.without_out32 = fs::absolute(value);
+			target.libraries[Library::without_out32] = fs::absolute(value);
+		else if (option(arg, "--driver-closed", value))
+			target.libraries[Library::driver_closed] = fs::absolute(value);
+		else if (option(arg, "--driver-open", value))
+			target.libraries[Library::driver_open] = fs::absolute(value);
 		else if (option(arg, "--preload", value))
 			target.preload = fs::absolute(value).string();
 		else if (arg == "--musl")

@@ -6,7 +6,9 @@ add_test(NAME imports
           -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
 set(exports_recording Out32)
 set(exports_without_out32 "")
-foreach(double recording without_out32)
+set(exports_driver_closed IsInpOutDriverOpen Out32)
+set(exports_driver_open IsInpOutDriverOpen Out32)
+foreach(double IN LISTS doubles)
   add_test(NAME exports_${double}
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:inpout32_${double}> "-DEXPECTED=${exports_${double}}"
             -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
@@ -31,8 +33,7 @@ endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME wine32_cases
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/wine32 ${PROJECT_SOURCE_DIR}
-            ${CMAKE_CURRENT_BINARY_DIR}/wine32 ${MIBREK_RUNNER} $<TARGET_FILE:mibrek>
-            $<TARGET_FILE:inpout32_recording> $<TARGET_FILE:inpout32_without_out32>
+            ${CMAKE_CURRENT_BINARY_DIR}/wine32 ${MIBREK_RUNNER} ${case_args}
             --random-runs=10 --seed=80 --gtest_color=no)
   set_tests_properties(wine32_cases PROPERTIES TIMEOUT 1800)
   return()

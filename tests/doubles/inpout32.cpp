@@ -7,7 +7,9 @@
  *	exit			it was still loaded when the process ended
  *
  * Built with NO_OUT32 defined it exports no Out32 and records only how it
- * was unloaded.
+ * was unloaded.  Built with DRIVER_OPEN defined (0 or 1) it also exports
+ * IsInpOutDriverOpen, which answers that, as a library whose kernel driver
+ * is closed or open.
  */
 
 #include <stdarg.h>
@@ -25,6 +27,7 @@
 #define PATH_SIZE PATH_MAX
 #define PORT_API extern "C"
 #define WINAPI
+typedef int BOOL;
 #endif
 
 static char log_path[PATH_SIZE];
@@ -73,6 +76,16 @@ void WINAPI
 Out32(short port, short value)
 {
 	record("Out32 %d %d\n", port, value);
+}
+#endif
+
+#ifdef DRIVER_OPEN
+PORT_API BOOL WINAPI IsInpOutDriverOpen(void);
+
+BOOL WINAPI
+IsInpOutDriverOpen(void)
+{
+	return DRIVER_OPEN;
 }
 #endif
 
