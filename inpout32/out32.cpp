@@ -4,27 +4,62 @@
  *
  * Out32 takes the port as the 16-bit address with the same bits (a PCI card
  * at 0xd010 arrives as a negative number) and writes the low byte of the
- * value, since a parallel port register is one byte wide.  It asks the
- * kernel for that one port (ioperm, x86 only), or else writes the byte at
- * the port's offset in /dev/port.  When neither works it says why, naming
- * the cause (the kernel's lockdown, a kernel without port I/O, missing
- * rights), and ends the process with the status of the command's other
- * environment failures: a write that didn't happen is never reported as
- * done.
+ * value, since a parallel port register is one byte wide.  It tries three
+ * ways, in this order:
+ *
+ *  1. ioperm and outb (x86): the one port, exactly;
+ *  2. the byte at the port's offset in /dev/port, exactly;
+ *  3. the kernel's parport driver, through /dev/parportN (ppdev), when the
+ *     address is the data or the control register of a parallel port that
+ *     the kernel knows.
+ *
+ * The first two take root or CAP_SYS_RAWIO and a kernel that isn't locked
+ * down.  The third takes only the right to open the port's device (group
+ * lp), and works under lockdown, but claiming the port puts its control
+ * register back to the driver's idle value first, and the driver keeps the
+ * control register's interrupt enable.  When no way works the library says
+ * why, naming the cause that applies to the way tried last, and ends the
+ * process with the status of the command's other environment failures: a
+ * write that didn't happen is never reported as done.
  */
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <linux/parport.h>
+#include <linux/ppdev.h>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <sys/io.h>
 #endif
 
 extern "C" __attribute__((visibility("default"))) void Out32(short port, short value);
+
+static const char parport_dir[] = "/proc/sys/dev/parport";
+
+/* How long a port that another driver holds is waited for. */
+static const int claim_seconds = 5;
+
+/* The control bits that the driver lets user space set: strobe, auto-feed, init, select-in. */
+static const unsigned char control_lines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD |
+    PARPORT_CONTROL_INIT | PARPORT_CONTROL_SELECT;
+/* The control bit that turns the data lines around, set through its own request. */
+static const unsigned char control_reverse = 0x20;
+
+/* A register of a parallel port that the kernel knows: number is N of parportN, or -1. */
+struct parport_register {
+	int number;
+	bool control;
+};
 
 /* Returns 0, or the errno of the failure. */
 static int
@@ -39,6 +74,114 @@ write_dev_port(unsigned short port, unsigned char byte)
 		error = errno;
 	else if (written != 1)
 		error = EIO;
+	close(fd);
+	return error;
+}
+
+/* The first line of parport_dir/parportN/`name`, without its line break, into `line`. */
+static bool
+read_parport_file(int number, const char *name, char *line, int size)
+{
+	char path[PATH_MAX];
+	FILE *file;
+	bool got_line;
+
+	snprintf(path, sizeof path, "%s/parport%d/%s", parport_dir, number, name);
+	if ((file = fopen(path, "re")) == NULL)
+		return false;
+	got_line = fgets(line, size, file) != NULL;
+	fclose(file);
+	if (got_line)
+		line[strcspn(line, "\n")] = '\0';
+	return got_line;
+}
+
+/*
+ * The parallel port whose data register (base) or control register
+ * (base + 2) is `address`.  The kernel numbers its ports in its own probe
+ * order, so each one's base address is read, never assumed.
+ */
+static parport_register
+find_parport(unsigned short address)
+{
+	parport_register found = {-1, false};
+	const struct dirent *entry;
+	char line[64];
+	unsigned long base;
+	int number, end;
+	DIR *dir;
+
+	if ((dir = opendir(parport_dir)) == NULL)
+		return found;
+	while (found.number < 0 && (entry = readdir(dir)) != NULL) {
+		end = 0;
+		if (sscanf(entry->d_name, "parport%d%n", &number, &end) != 1 || entry->d_name[end] != '\0')
+			continue;
+		if (!read_parport_file(number, "base-addr", line, sizeof line) ||
+		    sscanf(line, "%lu", &base) != 1)
+			continue;
+		if (base == address || base + 2 == address)
+			found = {number, base + 2 == address};
+	}
+	closedir(dir);
+	return found;
+}
+
+static void
+wake(int)
+{
+}
+
+/*
+ * Claims the port, which sleeps while another driver holds it: for at most
+ * claim_seconds, then fails with EINTR.
+ */
+static int
+claim(int fd)
+{
+	struct sigaction wake_up = {}, previous;
+	/* Again each second, should the first signal come before the claim sleeps. */
+	const itimerval timer = {{1, 0}, {claim_seconds, 0}}, stopped = {};
+	int result, error;
+
+	/* Without SA_RESTART, so that the signal ends the claim. */
+	wake_up.sa_handler = wake;
+	sigemptyset(&wake_up.sa_mask);
+	sigaction(SIGALRM, &wake_up, &previous);
+	setitimer(ITIMER_REAL, &timer, NULL);
+	result = ioctl(fd, PPCLAIM);
+	error = errno;
+	setitimer(ITIMER_REAL, &stopped, NULL);
+	sigaction(SIGALRM, &previous, NULL);
+	errno = error;
+	return result;
+}
+
+/* Writes through the kernel's parport driver.  Returns 0, or the errno of the failure. */
+static int
+write_parport(parport_register reg, unsigned char byte)
+{
+	char device[32];
+	int fd, error = 0, reverse;
+	unsigned char lines;
+
+	snprintf(device, sizeof device, "/dev/parport%d", reg.number);
+	if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
+		return errno;
+	if (claim(fd) == -1) {
+		error = errno;
+		close(fd);
+		return error;
+	}
+	if (reg.control) {
+		reverse = (byte & control_reverse) != 0;
+		lines = byte & control_lines;
+		if (ioctl(fd, PPDATADIR, &reverse) == -1 || ioctl(fd, PPWCONTROL, &lines) == -1)
+			error = errno;
+	} else if (ioctl(fd, PPWDATA, &byte) == -1) {
+		error = errno;
+	}
+	ioctl(fd, PPRELEASE);
 	close(fd);
 	return error;
 }
@@ -68,13 +211,35 @@ locked_down(char *mode, size_t size)
 	return strcmp(mode, "none") != 0;
 }
 
+/* Says why the kernel's parport driver couldn't write parportN: the rest of refuse's line. */
+static void
+explain_parport(int number, int error)
+{
+	char holder[64];
+
+	if (error == EACCES || error == EPERM)
+		fprintf(stderr, "/dev/parport%d: %s; the parallel port's device is for group lp "
+		    "(adduser USER lp, then log in again)\n", number, strerror(error));
+	else if (error == ENOENT)
+		fprintf(stderr, "there is no /dev/parport%d, as the kernel's ppdev module is not loaded "
+		    "(modprobe ppdev)\n", number);
+	else if (error == EINTR)
+		fprintf(stderr, "parport%d is held by %s, and was not free within %d s\n", number,
+		    read_parport_file(number, "devices/active", holder, sizeof holder) ? holder :
+		    "another driver", claim_seconds);
+	else
+		fprintf(stderr, "/dev/parport%d: %s\n", number, strerror(error));
+}
+
 /*
  * Says on one line why the port can't be written, naming the cause that
- * applies, and ends the run.  The errors are those of ioperm (0 where it
- * isn't tried) and of /dev/port.
+ * applies to the way tried last, and ends the run.  The errors are those of
+ * ioperm (0 where it isn't tried), of /dev/port and, for a parallel port
+ * register, of its driver.
  */
 [[noreturn]] static void
-refuse(unsigned short address, int ioperm_error, int dev_port_error)
+refuse(unsigned short address, int ioperm_error, int dev_port_error, parport_register reg,
+    int parport_error)
 {
 	char mode[32];
 	/* Without /dev/port, the kernel's refusal of the port itself is the better reason. */
@@ -82,17 +247,18 @@ refuse(unsigned short address, int ioperm_error, int dev_port_error)
 	const bool refused = error == EPERM || error == EACCES;
 
 	fprintf(stderr, "inpout32.dll: can't write port 0x%x: ", address);
-	if (refused && locked_down(mode, sizeof mode))
+	if (reg.number >= 0)
+		explain_parport(reg.number, parport_error);
+	else if (refused && locked_down(mode, sizeof mode))
 		fprintf(stderr, "the kernel is locked down (%s), which forbids port access to every "
-		    "program, root included; Secure Boot or the lockdown= boot parameter turns it on\n",
-		    mode);
+		    "program, root included; Secure Boot or the lockdown= boot parameter turns it on. "
+		    "Only a parallel port's data and control registers can be written then, through "
+		    "the kernel's parport driver\n", mode);
 	else if (dev_port_error == ENOENT && (ioperm_error == 0 || ioperm_error == ENOSYS))
 		fprintf(stderr, "this kernel has no port I/O (no ioperm and no /dev/port), "
 		    "which no privilege changes\n");
 	else if (refused)
-		fprintf(stderr, "%s; it takes root or the CAP_SYS_RAWIO capability, which mibrek's "
-		    "Debian package gives to group lp if the administrator allows it "
-		    "(dpkg-reconfigure mibrek)\n", strerror(error));
+		fprintf(stderr, "%s; it takes root or the CAP_SYS_RAWIO capability\n", strerror(error));
 	else
 		fprintf(stderr, "%s\n", strerror(error));
 	exit(-1);
@@ -103,7 +269,8 @@ Out32(short port, short value)
 {
 	const unsigned short address = static_cast<unsigned short>(port);
 	const unsigned char byte = static_cast<unsigned char>(value);
-	int ioperm_error = 0, dev_port_error;
+	int ioperm_error = 0, dev_port_error, parport_error = 0;
+	parport_register reg;
 
 #if defined(__i386__) || defined(__x86_64__)
 	if (ioperm(address, 1, 1) == 0) {
@@ -114,5 +281,8 @@ Out32(short port, short value)
 #endif
 	if ((dev_port_error = write_dev_port(address, byte)) == 0)
 		return;
-	refuse(address, ioperm_error, dev_port_error);
+	reg = find_parport(address);
+	if (reg.number >= 0 && (parport_error = write_parport(reg, byte)) == 0)
+		return;
+	refuse(address, ioperm_error, dev_port_error, reg, parport_error);
 }
