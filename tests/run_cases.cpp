@@ -1,10 +1,11 @@
 // Starts the built command as a process, once per case, in a folder of its own, and checks the
 // exact bytes on both streams, the exit status and what the port library recorded.
 //
-//	run_cases [gtest flags] --command=FILE --recording=FILE --without-out32=FILE
+//	run_cases [gtest flags] --texts=FILE --command=FILE --recording=FILE --without-out32=FILE
 //	          --driver-closed=FILE --driver-open=FILE [--preload=FILE] [--musl] [--launcher=FILE]... [--windows] [--random-runs=N]
 //	          [--seed=N]
 //
+// --texts names the tests' file of fixed texts, which holds the command's messages.
 // --preload puts a library in LD_PRELOAD (the dlclose spy that lets the doubles see FreeLibrary).
 // --musl expects the command's C library to be musl, which reads some numbers otherwise.
 // --launcher runs the command through another program (the Wine loader). --windows expects a
@@ -23,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,7 @@ struct Target {
 	std::string preload;
 	bool musl = false;
 	bool windows = false;
+	std::map<std::string, std::string, std::less<>> texts;
 	std::string path_variable = "LD_LIBRARY_PATH";
 	size_t long_argument = 65536;
 	int random_runs = 500;  // per shard
@@ -72,30 +75,59 @@ std::string text_stream(std::string_view text)
 	return result;
 }
 
-// The five messages, with their streams and statuses; -1 from main is 255 to the parent.
+// A message of the fixed texts, as the command's text stream writes it.
+std::string message(std::string_view name)
+{
+	auto text = target.texts.find(name);
+	if (text == target.texts.end())
+		throw std::runtime_error("no fixed text " + std::string(name));
+	return text_stream(text->second);
+}
+
+// The messages, with their streams and statuses; -1 from main is 255 to the parent.
 Output expected_output(Outcome outcome)
 {
 	switch (outcome) {
 	case Outcome::written:
 		return {"", "", 0};
 	case Outcome::no_library:
-		return {text_stream("inpout32.dll kopirati u system32 direktorij.\n"), "", 255};
+		return {message("no_library"), "", 255};
 	case Outcome::no_out32:
-		return {text_stream("GetProcAddress for Oup32 Failed.\n"), "", 255};
+		return {message("no_out32"), "", 255};
 	case Outcome::driver_closed:
-		return {text_stream("inpout32.dll upravljacki program nije otvoren.\n"), "", 255};
+		return {message("driver_closed"), "", 255};
 	case Outcome::usage:
-		return {"",
-			text_stream("potrebno je upisati ulazne parametre,\n"
-				    " adresa porta i podatak koji se salje\n"
-				    " mibrek lpt_adr podatak"),
-			1};
+		return {"", message("usage"), 1};
 	case Outcome::bad_address:
-		return {"", text_stream("nije dobra adresa lpt porta\n"), 1};
+		return {"", message("bad_address"), 1};
 	case Outcome::bad_value:
-		return {"", text_stream("drugi parametar je dec ili hex broj\n"), 1};
+		return {"", message("bad_value"), 1};
 	}
 	abort();
+}
+
+// The fixed texts: lines of a name, a tab and the text, where \n stands for a line break.
+void read_texts(const fs::path &file)
+{
+	std::ifstream in(file);
+	if (!in)
+		throw std::runtime_error("can't read " + file.string());
+	std::string line;
+	while (std::getline(in, line)) {
+		size_t tab = line.find('\t');
+		if (line.empty() || line[0] == '#' || tab == std::string::npos)
+			continue;
+		std::string text;
+		for (size_t i = tab + 1; i < line.size(); i++) {
+			if (line.compare(i, 2, "\\n") == 0) {
+				text += '\n';
+				i++;
+			} else {
+				text += line[i];
+			}
+		}
+		target.texts[line.substr(0, tab)] = text;
+	}
 }
 
 // What a recording library logs over a run that loaded it.
@@ -336,7 +368,9 @@ int main(int argc, char **argv)
 	for (int i = 1; i < argc; i++) {
 		std::string_view arg = argv[i];
 		std::string value;
-		if (option(arg, "--command", value))
+		if (option(arg, "--texts", value))
+			read_texts(value);
+		else if (option(arg, "--command", value))
 			target.command = fs::absolute(value);
 		else if (option(arg, "--recording", value))
 			target.libraries[Library::recording] = fs::absolute(value);
@@ -352,8 +386,6 @@ int main(int argc, char **argv)
 			target.musl = true;
 		else if (option(arg, "--launcher", value))
 			target.launcher.push_back(value);
-		else if (option(arg, "--path-variable", value))
-			target.path_variable = value;
 		else if (option(arg, "--random-runs", value))
 			target.random_runs = std::stoi(value);
 		else if (option(arg, "--seed", value))

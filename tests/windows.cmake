@@ -14,28 +14,38 @@ foreach(double IN LISTS doubles)
             -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
 endforeach()
 
+set_tests_properties(imports PROPERTIES LABELS fast)
+foreach(double IN LISTS doubles)
+  set_tests_properties(exports_${double} PROPERTIES LABELS fast)
+endforeach()
+
 # On 32-bit Windows the calling convention matters and no run shows it: read it from the code.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME out32_stdcall
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_out32_call.py ${CMAKE_OBJDUMP} $<TARGET_FILE:mibrek>)
+  set_tests_properties(out32_stdcall PROPERTIES LABELS fast)
 endif()
 
-# The case table, through the Wine loader, with the runner of a native build.
-set(MIBREK_RUNNER "" CACHE FILEPATH "run_cases from a native build, to run the cases under Wine")
+# The case table, through the Wine loader, with the runner of the default (native) build: a
+# fixture builds it there first, so that the runner is never older than the table.
+set(MIBREK_RUNNER_BUILD "" CACHE PATH "The default build's folder, whose run_cases runs the cases under Wine")
 set(MIBREK_WINE_LOADER "" CACHE FILEPATH "The Wine loader for this architecture, on this machine")
-if(NOT MIBREK_RUNNER)
+if(NOT MIBREK_RUNNER_BUILD)
   return()
 endif()
+set(runner ${MIBREK_RUNNER_BUILD}/tests/run_cases)
+add_test(NAME native_runner COMMAND ${CMAKE_COMMAND} --build ${MIBREK_RUNNER_BUILD} --target run_cases)
+set_tests_properties(native_runner PROPERTIES FIXTURES_SETUP runner)
 
 # This machine's kernel may run no 32-bit program, and the emulated PC's does: the 32-bit .exe
 # runs there, under Debian's 32-bit Wine. A case takes about 2 s there, so the random run is
 # short, with seeds whose shards each write the port at least twice in 10 runs.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME wine32_cases
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/wine32 ${PROJECT_SOURCE_DIR}
-            ${CMAKE_CURRENT_BINARY_DIR}/wine32 ${MIBREK_RUNNER} ${case_args}
-            --random-runs=10 --seed=80 --gtest_color=no)
-  set_tests_properties(wine32_cases PROPERTIES TIMEOUT 1800)
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/wine32 ${CMAKE_CURRENT_BINARY_DIR}/wine32 ${runner}
+            ${case_args} --random-runs=10 --seed=80 --gtest_color=no)
+  set_tests_properties(wine32_cases PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED runner LABELS emulator
+    ENVIRONMENT PC_CACHE=${PROJECT_SOURCE_DIR}/build/cache)
   return()
 endif()
 if(NOT MIBREK_WINE_LOADER)
@@ -53,7 +63,6 @@ set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wi
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
 
 add_test(NAME wine_cases
-  COMMAND ${MIBREK_RUNNER} ${case_args} --launcher=${MIBREK_WINE_LOADER} --windows
-          --random-runs=100)
-set_tests_properties(wine_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
-  TIMEOUT 900)
+  COMMAND ${runner} ${case_args} --launcher=${MIBREK_WINE_LOADER} --windows --random-runs=100)
+set_tests_properties(wine_cases PROPERTIES FIXTURES_REQUIRED "wine;runner" ENVIRONMENT "${wine_env}"
+  TIMEOUT 900 LABELS wine)

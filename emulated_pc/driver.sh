@@ -1,0 +1,177 @@
+# The emulated PC, driven from a bash script: boot it, run commands in it as root, read what they
+# printed and what its two printer ports received, stop it. Sourced:
+#
+#	. emulated_pc/driver.sh
+#	pc_start WORK [--tree DIR]... [--modules MODULES] [--user NAME[:GROUP,...]]... [--append PARAMETERS]
+#	succeed COMMAND		runs COMMAND; prints its standard output; fails unless it ends with 0
+#	fail COMMAND		the same, but fails if it ends with 0
+#	pc_run COMMAND		runs COMMAND; its standard output and error become ours, its status ours
+#	pc_stop
+#
+# The PC: QEMU (software emulation) with Debian's standard kernel (cached in $PC_CACHE, by default
+# WORK/../cache), one CPU, an NVMe disk made from its root, a serial console written to
+# WORK/console.log, and LPT1 (0x378) and LPT2 (0x278), which print to WORK/lpt1 and WORK/lpt2. The
+# root holds busybox, the kernel modules asked for (loaded at boot, and at hand for modprobe and
+# rmmod), users root and nobody and any added with --user, Debian's static groups (lp is 7), device
+# nodes as Debian's udev makes them, and the files of the trees given, hard-linked. Commands reach
+# the PC's second serial port through two FIFOs; each runs as root in a shell of its own, in /tmp
+# (a tmpfs). A command that takes longer than PC_TIMEOUT seconds (default 900) stops the script.
+
+pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+
+pc_start() {
+	local work=$1 trees=() modules= users=() append=
+	shift
+	while [ $# -gt 0 ]; do
+		case $1 in
+		--tree) trees+=("$(realpath "$2")") ;;
+		--modules) modules=$2 ;;
+		--user) users+=("$2") ;;
+		--append) append=$2 ;;
+		*) echo "pc_start: unknown option $1" >&2; return 2 ;;
+		esac
+		shift 2
+	done
+	mkdir -p "$work"
+	pc_work=$(realpath "$work")
+	local cache=${PC_CACHE:-$pc_work/../cache} kernel_dir version
+	kernel_dir=$("$pc_here/kernel" "$cache") || return
+	version=$(ls "$kernel_dir/lib/modules")
+
+	# The initramfs: busybox, the disk's drivers (with the checksums that NVMe and ext4 ask the
+	# crypto layer for) and a first init that mounts the disk and hands over to its /init.
+	local initramfs=$pc_work/initramfs
+	rm -rf "$initramfs"
+	mkdir -p "$initramfs"/{bin,sbin,dev,proc}
+	cp /bin/busybox "$initramfs/bin/busybox"
+	ln -s ../bin/busybox "$initramfs/sbin/modprobe"
+	pc_copy_modules "$kernel_dir" "$version" "$initramfs" \
+		crc32c_generic crct10dif_generic crc64_rocksoft_generic nvme ext4 || return
+	cp "$pc_here/initramfs_init" "$initramfs/init"
+	(cd "$initramfs" && find . | LC_ALL=C sort | busybox cpio -o -H newc 2>/dev/null) >"$pc_work/initramfs.cpio"
+
+	# The root. Busybox alone is in /bin; files that a tree may hold are replaced, not written
+	# through, so that its hard links stay untouched.
+	local root=$pc_work/root tree
+	rm -rf "$root"
+	mkdir -p "$root"
+	for tree in "${trees[@]}"; do
+		cp -al "$tree"/. "$root"/
+	done
+	[ ! -e "$root/bin" ] || { echo "pc_start: an added tree holds /bin, which is busybox's" >&2; return 1; }
+	mkdir -p "$root"/{bin,sbin,dev,proc,sys,tmp,etc,root}
+	cp /bin/busybox "$root/bin/busybox"
+	rm -f "$root/sbin/modprobe"
+	ln -s ../bin/busybox "$root/sbin/modprobe"
+	# shellcheck disable=SC2086
+	[ -z "$modules" ] || pc_copy_modules "$kernel_dir" "$version" "$root" $modules || return
+	printf '%s\n' $modules >"$root/etc/modules"
+	# Debian's udev gives the parallel ports' devices to group lp.
+	printf 'parport[0-9]+ root:lp 0660\n' >"$root/etc/mdev.conf"
+	rm -f "$root"/etc/{passwd,group}
+	printf 'root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/sh\n' >"$root/etc/passwd"
+	printf 'root:x:0:\nlp:x:7:\nusers:x:100:\nnogroup:x:65534:\n' >"$root/etc/group"
+	local user name groups uid=1000 group
+	for user in "${users[@]}"; do
+		name=${user%%:*} groups=
+		[[ $user != *:* ]] || groups=${user#*:}
+		echo "$name:x:$uid:$uid:$name:/tmp:/bin/sh" >>"$root/etc/passwd"
+		echo "$name:x:$uid:" >>"$root/etc/group"
+		for group in ${groups//,/ }; do
+			sed -i -e "s/^\($group:x:[0-9]*:\)\(.\)/\1\2,$name/" -e "s/^\($group:x:[0-9]*:\)$/\1$name/" "$root/etc/group"
+		done
+		uid=$((uid + 1))
+	done
+	cp "$pc_here/init" "$root/init"
+
+	# The disk: the root's size and room to spare for what commands write outside /tmp.
+	local image=$pc_work/root.img size
+	size=$(($(du -sm "$root" | cut -f1) * 5 / 4 + 64))
+	rm -f "$image"
+	truncate -s "${size}M" "$image"
+	mke2fs -q -t ext4 -d "$root" "$image" || return
+
+	: >"$pc_work/lpt1"
+	: >"$pc_work/lpt2"
+	rm -f "$pc_work"/agent.{in,out}
+	mkfifo "$pc_work/agent.in" "$pc_work/agent.out"
+	# The guest reboots when stopped; -no-reboot turns that into the end of QEMU.
+	qemu-system-x86_64 -machine pc -m 1536M -smp 1 -nodefaults -no-reboot \
+		-display none -monitor none -serial "file:$pc_work/console.log" -serial "pipe:$pc_work/agent" \
+		-parallel "file:$pc_work/lpt1" -parallel "file:$pc_work/lpt2" \
+		-drive "file=$image,if=none,id=root,format=raw" -device nvme,drive=root,serial=disk \
+		-kernel "$kernel_dir"/boot/vmlinuz-* -initrd "$pc_work/initramfs.cpio" \
+		-append "console=ttyS0 quiet panic=-1 $append" </dev/null &
+	pc_qemu=$!
+	trap pc_kill EXIT
+	exec {pc_to}>"$pc_work/agent.in" {pc_from}<"$pc_work/agent.out"
+	local line
+	if ! read -r -t 300 -u "$pc_from" line || [ "$line" != ready ]; then
+		echo "pc_start: the PC did not come up; its console:" >&2
+		cat "$pc_work/console.log" >&2
+		pc_kill
+		return 1
+	fi
+}
+
+# pc_copy_modules KERNEL_DIR VERSION ROOT MODULE...: the modules and all they depend on, with
+# their modules.dep.
+pc_copy_modules() {
+	local kernel_dir=$1 version=$2 root=$3 module file dep
+	local modules_dir=$kernel_dir/lib/modules/$version
+	shift 3
+	for module; do
+		file=$(awk -F: -v name="/${module//_/[-_]}.ko" '$1 ~ name "$" { print $1 }' "$modules_dir/modules.dep")
+		[ -n "$file" ] || { echo "pc_start: no kernel module $module" >&2; return 1; }
+		for dep in $file $(awk -F': ' -v file="$file" '$1 == file { print $2 }' "$modules_dir/modules.dep"); do
+			install -D -m 0644 "$modules_dir/$dep" "$root/lib/modules/$version/$dep"
+		done
+	done
+	busybox depmod -b "$root" "$version"
+}
+
+pc_run() {
+	local line status out err
+	printf '%s' "$1" | base64 -w 0 >&"$pc_to"
+	echo >&"$pc_to"
+	if ! read -r -t "${PC_TIMEOUT:-900}" -u "$pc_from" line || [[ $line != "status "* ]] ||
+		! read -r -t 60 -u "$pc_from" out || ! read -r -t 60 -u "$pc_from" err; then
+		echo "pc_run: no answer from the PC to: $1" >&2
+		echo "pc_run: its console:" >&2
+		cat "$pc_work/console.log" >&2
+		pc_kill
+		exit 1
+	fi
+	status=${line#status }
+	printf '%s' "$out" | base64 -d
+	printf '%s' "$err" | base64 -d >&2
+	return "$status"
+}
+
+succeed() {
+	local status=0
+	pc_run "$1" || status=$?
+	[ $status -eq 0 ] || { echo "succeed: status $status: $1" >&2; return 1; }
+}
+
+fail() {
+	local status=0
+	pc_run "$1" || status=$?
+	[ $status -ne 0 ] || { echo "fail: status 0: $1" >&2; return 1; }
+}
+
+pc_stop() {
+	printf '%s' "sync; reboot -f" | base64 -w 0 >&"$pc_to"
+	echo >&"$pc_to"
+	exec {pc_to}>&- {pc_from}<&-
+	timeout 60 tail --pid="$pc_qemu" -f /dev/null || true
+	pc_kill
+}
+
+pc_kill() {
+	if [ -n "${pc_qemu:-}" ]; then
+		kill "$pc_qemu" 2>/dev/null || true
+		wait "$pc_qemu" 2>/dev/null || true
+		pc_qemu=
+	fi
+}

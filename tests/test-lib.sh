@@ -1,0 +1,109 @@
+# Shell checks in the manner of git's t/test-lib.sh. A check sources this, states each expectation
+# with test_expect_success, and ends with test_done:
+#
+#	. "$(dirname "$0")/test-lib.sh"
+#	test_expect_success 'what must hold' '
+#		test_expect_code 1 mibrek >out 2>err &&
+#		test_must_be_empty out &&
+#		text usage >expect &&
+#		test_cmp expect err
+#	'
+#	test_done
+#
+# Each body runs in a subshell in a fresh folder of the check's own scratch folder ($TEST_DIR),
+# which is removed when every expectation held. A body's commands are joined with &&, as in git.
+# A prerequisite named first (test_expect_success ROOT 'what' 'body') skips the expectation unless
+# test_set_prereq has set it; ROOT is set for root.
+
+test_lib_dir=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+test_name=$(basename "$0")
+TEST_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$test_name.XXXXXX")
+chmod 755 "$TEST_DIR"
+test_count=0 test_failures=0 test_prereqs=" "
+
+test_set_prereq() { test_prereqs="$test_prereqs$1 "; }
+[ "$(id -u)" -ne 0 ] || test_set_prereq ROOT
+
+test_expect_success() {
+	local prereq=
+	[ $# -eq 2 ] || { prereq=$1; shift; }
+	test_count=$((test_count + 1))
+	if [ -n "$prereq" ] && [[ $test_prereqs != *" $prereq "* ]]; then
+		echo "ok $test_count # skip $1 (needs $prereq)"
+		return 0
+	fi
+	local dir=$TEST_DIR/$test_count
+	mkdir -p "$dir"
+	if (cd "$dir" && eval "$2"); then
+		echo "ok $test_count - $1"
+	else
+		echo "not ok $test_count - $1"
+		test_failures=$((test_failures + 1))
+	fi
+}
+
+test_done() {
+	if [ "$test_failures" -eq 0 ]; then
+		echo "# $test_name: all $test_count passed"
+		rm -rf "$TEST_DIR"
+		exit 0
+	fi
+	echo "# $test_name: $test_failures of $test_count failed; kept $TEST_DIR"
+	exit 1
+}
+
+# test_expect_code STATUS COMMAND...: COMMAND must end with STATUS.
+test_expect_code() {
+	local want=$1 status=0
+	shift
+	"$@" || status=$?
+	[ "$status" -eq "$want" ] && return 0
+	echo "test_expect_code: status $status, not $want: $*" >&2
+	return 1
+}
+
+# test_must_fail COMMAND...: COMMAND must fail, not crash.
+test_must_fail() {
+	local status=0
+	"$@" || status=$?
+	[ "$status" -ne 0 ] && [ "$status" -le 125 ] && return 0
+	echo "test_must_fail: status $status: $*" >&2
+	return 1
+}
+
+# test_cmp EXPECTED ACTUAL: the two files must hold the same bytes.
+test_cmp() {
+	cmp -s "$1" "$2" && return 0
+	echo "test_cmp: $2 differs from $1:" >&2
+	diff -u "$1" "$2" >&2 || true
+	cmp "$1" "$2" >&2 || true
+	return 1
+}
+
+# test_must_be_empty FILE
+test_must_be_empty() {
+	[ ! -s "$1" ] && return 0
+	echo "test_must_be_empty: $1 holds:" >&2
+	cat "$1" >&2
+	return 1
+}
+
+# text NAME [ARGUMENT...]: prints a fixed text of tests/fixed_texts, with its parts filled in.
+text() {
+	local format
+	format=$(awk -F '\t' -v name="$1" '$1 == name { print $2; found = 1 } END { exit !found }' \
+		"$test_lib_dir/fixed_texts") || { echo "text: no fixed text $1" >&2; return 1; }
+	shift
+	# shellcheck disable=SC2059
+	printf "$format" "$@"
+}
+
+# as_nobody COMMAND...: runs COMMAND as user nobody when we are root, so that no check run by root
+# ever has a privilege that a user lacks.
+as_nobody() {
+	if [ "$(id -u)" -eq 0 ]; then
+		setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+	else
+		"$@"
+	fi
+}
