@@ -26,15 +26,17 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set_tests_properties(out32_stdcall PROPERTIES LABELS fast)
 endif()
 
-# The case table, through the Wine loader, with the runner of the default (native) build: a
-# fixture builds it there first, so that the runner is never older than the table.
+# The case table, through the Wine loader, with the runner of the default (native) build, which a
+# fixture builds first (and configures, if need be).
 set(MIBREK_RUNNER_BUILD "" CACHE PATH "The default build's folder, whose run_cases runs the cases under Wine")
 set(MIBREK_WINE_LOADER "" CACHE FILEPATH "The Wine loader for this architecture, on this machine")
 if(NOT MIBREK_RUNNER_BUILD)
   return()
 endif()
 set(runner ${MIBREK_RUNNER_BUILD}/tests/run_cases)
-add_test(NAME native_runner COMMAND ${CMAKE_COMMAND} --build ${MIBREK_RUNNER_BUILD} --target run_cases)
+add_test(NAME native_runner
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${MIBREK_RUNNER_BUILD}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/native_runner.cmake)
 set_tests_properties(native_runner PROPERTIES FIXTURES_SETUP runner)
 
 # This machine's kernel may run no 32-bit program, and the emulated PC's does: the 32-bit .exe
