@@ -78,7 +78,7 @@ pc_start() {
 		echo "$name:x:$uid:$uid:$name:/tmp:/bin/sh" >>"$root/etc/passwd"
 		echo "$name:x:$uid:" >>"$root/etc/group"
 		for group in ${groups//,/ }; do
-			sed -i -e "s/^\($group:x:[0-9]*:\)\(.\)/\1\2,$name/" -e "s/^\($group:x:[0-9]*:\)$/\1$name/" "$root/etc/group"
+			sed -i -e "s/^\($group:x:[0-9]*:.\+\)$/\1,$name/" -e "s/^\($group:x:[0-9]*:\)$/\1$name/" "$root/etc/group"
 		done
 		uid=$((uid + 1))
 	done
