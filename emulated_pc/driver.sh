@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The emulated PC, driven from a bash script: boot it, run commands in it as root, read what they
 # printed and what its two printer ports received, stop it. Sourced:
 #
@@ -20,7 +21,7 @@
 pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
 pc_start() {
-	local work=$1 trees=() modules= users=() append=
+	local work=$1 trees=() modules='' users=() append=''
 	shift
 	while [ $# -gt 0 ]; do
 		case $1 in

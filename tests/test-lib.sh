@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell checks in the manner of git's t/test-lib.sh. A check sources this, states each expectation
 # with test_expect_success, and ends with test_done:
 #
