@@ -8,14 +8,11 @@ set(exports_recording Out32)
 set(exports_without_out32 "")
 set(exports_driver_closed IsInpOutDriverOpen Out32)
 set(exports_driver_open IsInpOutDriverOpen Out32)
+set_tests_properties(imports PROPERTIES LABELS fast)
 foreach(double IN LISTS doubles)
   add_test(NAME exports_${double}
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:inpout32_${double}> "-DEXPECTED=${exports_${double}}"
             -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
-endforeach()
-
-set_tests_properties(imports PROPERTIES LABELS fast)
-foreach(double IN LISTS doubles)
   set_tests_properties(exports_${double} PROPERTIES LABELS fast)
 endforeach()
 
@@ -40,7 +37,7 @@ add_test(NAME native_runner
 set_tests_properties(native_runner PROPERTIES FIXTURES_SETUP runner)
 
 # This machine's kernel may run no 32-bit program, and the emulated PC's does: the 32-bit .exe
-# runs there, under Debian's 32-bit Wine. A case takes about 2 s there, so the random run is
+# runs there, under Debian's 32-bit Wine. A case takes about 0.4 s there, so the random run is
 # short, with seeds whose shards each write the port at least twice in 10 runs.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME wine32_cases
