@@ -33,6 +33,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <linux/parport.h>
@@ -48,6 +49,9 @@ static const char parport_dir[] = "/proc/sys/dev/parport";
 
 /* How long a port that another driver holds is waited for. */
 static const int claim_seconds = 5;
+/* How often a held port is looked at, and how long a claim may keep ppdev's lock. */
+static const int retry_ms = 20;
+static const timespec retry_interval = {0, retry_ms * 1000000L};
 
 /* The control bits that the driver lets user space set: strobe, auto-feed, init, select-in. */
 static const unsigned char control_lines = PARPORT_CONTROL_STROBE | PARPORT_CONTROL_AUTOFD |
@@ -132,47 +136,120 @@ wake(int)
 {
 }
 
+static bool
+passed(const timespec &deadline)
+{
+	timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec > deadline.tv_sec ||
+	    (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
 /*
- * Claims the port, which sleeps while another driver holds it: for at most
- * claim_seconds, then fails with EINTR.
+ * Waits until parportN is free, reading its holder every retry_ms, and
+ * returns false if it isn't by `deadline`.  Only a claim that would sleep
+ * takes the lock that every ppdev request shares, so looking leaves the
+ * holder free to write and to release the port.  A port whose holder can't
+ * be read counts as free: the claim's timer still bounds the wait.
+ */
+static bool
+wait_until_free(int number, const timespec &deadline)
+{
+	char holder[64];
+
+	while (read_parport_file(number, "devices/active", holder, sizeof holder) &&
+	    strcmp(holder, "none") != 0) {
+		if (passed(deadline))
+			return false;
+		nanosleep(&retry_interval, NULL);
+	}
+	return true;
+}
+
+/*
+ * Claims the port.  ppdev's claim sleeps while another device holds the
+ * port, and sleeps holding the lock of every ppdev request on the machine,
+ * so a holder that slipped in since the last look must not keep it there:
+ * a timer ends the claim with EINTR after retry_ms.  It does so whatever
+ * the process inherited: SIGALRM is unblocked and handled for the claim,
+ * and the mask, the handler and the timer are put back afterwards.
  */
 static int
 claim(int fd)
 {
-	struct sigaction wake_up = {}, previous;
-	/* Again each second, should the first signal come before the claim sleeps. */
-	const itimerval timer = {{1, 0}, {claim_seconds, 0}}, stopped = {};
+	struct sigaction wake_up = {}, previous_action;
+	sigset_t alarm, previous_mask;
+	/* Again and again, should the first signal come before the claim sleeps. */
+	const itimerval timer = {{0, retry_ms * 1000}, {0, retry_ms * 1000}}, stopped = {};
+	itimerval previous_timer;
 	int result, error;
 
-	/* Without SA_RESTART, so that the signal ends the claim. */
+	/*
+	 * Without SA_RESTART, so that the signal ends the claim.  Handled before
+	 * it is unblocked, so that one already pending can't end the process.
+	 */
 	wake_up.sa_handler = wake;
 	sigemptyset(&wake_up.sa_mask);
-	sigaction(SIGALRM, &wake_up, &previous);
-	setitimer(ITIMER_REAL, &timer, NULL);
+	sigaction(SIGALRM, &wake_up, &previous_action);
+	sigemptyset(&alarm);
+	sigaddset(&alarm, SIGALRM);
+	sigprocmask(SIG_UNBLOCK, &alarm, &previous_mask);
+	setitimer(ITIMER_REAL, &timer, &previous_timer);
 	result = ioctl(fd, PPCLAIM);
 	error = errno;
 	setitimer(ITIMER_REAL, &stopped, NULL);
-	sigaction(SIGALRM, &previous, NULL);
+	sigprocmask(SIG_SETMASK, &previous_mask, NULL);
+	sigaction(SIGALRM, &previous_action, NULL);
+	setitimer(ITIMER_REAL, &previous_timer, NULL);
 	errno = error;
 	return result;
+}
+
+/*
+ * Opens parportN and claims it once it is free, for at most claim_seconds.
+ * Returns the descriptor, or -1 with errno: EBUSY when the port stayed
+ * held.  A claim that a holder cut short leaves the device waiting for the
+ * port, which the kernel would hand it later, so each try opens it anew, and
+ * only after a pause, which lets the holder through the lock.
+ */
+static int
+open_claimed(int number)
+{
+	char device[32];
+	timespec deadline;
+	int fd, error;
+
+	snprintf(device, sizeof device, "/dev/parport%d", number);
+	clock_gettime(CLOCK_MONOTONIC, &deadline);
+	deadline.tv_sec += claim_seconds;
+	for (;;) {
+		if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
+			return -1;
+		if (!wait_until_free(number, deadline))
+			error = EBUSY;
+		else if (claim(fd) == 0)
+			return fd;
+		else
+			error = errno;
+		close(fd);
+		if (error != EINTR || passed(deadline)) {
+			errno = error == EINTR ? EBUSY : error;
+			return -1;
+		}
+		nanosleep(&retry_interval, NULL);
+	}
 }
 
 /* Writes through the kernel's parport driver.  Returns 0, or the errno of the failure. */
 static int
 write_parport(parport_register reg, unsigned char byte)
 {
-	char device[32];
 	int fd, error = 0, reverse;
 	unsigned char lines;
 
-	snprintf(device, sizeof device, "/dev/parport%d", reg.number);
-	if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
+	if ((fd = open_claimed(reg.number)) == -1)
 		return errno;
-	if (claim(fd) == -1) {
-		error = errno;
-		close(fd);
-		return error;
-	}
 	if (reg.control) {
 		reverse = (byte & control_reverse) != 0;
 		lines = byte & control_lines;
@@ -223,7 +300,7 @@ explain_parport(int number, int error)
 	else if (error == ENOENT)
 		fprintf(stderr, "there is no /dev/parport%d, as the kernel's ppdev module is not loaded "
 		    "(modprobe ppdev)\n", number);
-	else if (error == EINTR)
+	else if (error == EBUSY)
 		fprintf(stderr, "parport%d is held by %s, and was not free within %d s\n", number,
 		    read_parport_file(number, "devices/active", holder, sizeof holder) ? holder :
 		    "another driver", claim_seconds);
