@@ -17,10 +17,12 @@
  * down.  The third takes only the right to open the port's device (group
  * lp), and works under lockdown, but claiming the port puts its control
  * register back to the driver's idle value first, and the driver keeps the
- * control register's interrupt enable.  When no way works the library says
- * why, naming the cause that applies to the way tried last, and ends the
- * process with the status of the command's other environment failures: a
- * write that didn't happen is never reported as done.
+ * control register's interrupt enable.  A port that another program holds
+ * is waited for, at most claim_seconds, without holding that program up.
+ * When no way works the library says why, naming the cause that applies to
+ * the way tried last, and ends the process with the status of the command's
+ * other environment failures: a write that didn't happen is never reported
+ * as done.
  */
 
 #include <dirent.h>
