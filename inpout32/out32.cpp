@@ -49,10 +49,13 @@ extern "C" __attribute__((visibility("default"))) void Out32(short port, short v
 
 static const char parport_dir[] = "/proc/sys/dev/parport";
 
-/* How long a port that another driver holds is waited for. */
+/*
+ * How long a port that another driver holds is waited for, as looks at it
+ * retry_ms apart; retry_ms is also the longest that a claim keeps ppdev's lock.
+ */
 static const int claim_seconds = 5;
-/* How often a held port is looked at, and how long a claim may keep ppdev's lock. */
 static const int retry_ms = 20;
+static const int looks = claim_seconds * 1000 / retry_ms;
 static const timespec retry_interval = {0, retry_ms * 1000000L};
 
 /* The control bits that the driver lets user space set: strobe, auto-feed, init, select-in. */
@@ -88,7 +91,7 @@ write_dev_port(unsigned short port, unsigned char byte)
 static bool
 read_parport_file(int number, const char *name, char *line, int size)
 {
-	char path[PATH_MAX];
+	char path[PATH_MAX], *end;
 	FILE *file;
 	bool got_line;
 
@@ -97,8 +100,8 @@ read_parport_file(int number, const char *name, char *line, int size)
 		return false;
 	got_line = fgets(line, size, file) != NULL;
 	fclose(file);
-	if (got_line)
-		line[strcspn(line, "\n")] = '\0';
+	if (got_line && (end = strchr(line, '\n')) != NULL)
+		*end = '\0';
 	return got_line;
 }
 
@@ -138,35 +141,14 @@ wake(int)
 {
 }
 
+/* Whether another device holds parportN.  A holder that can't be read counts as none. */
 static bool
-passed(const timespec &deadline)
-{
-	timespec now;
-
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec > deadline.tv_sec ||
-	    (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
-}
-
-/*
- * Waits until parportN is free, reading its holder every retry_ms, and
- * returns false if it isn't by `deadline`.  Only a claim that would sleep
- * takes the lock that every ppdev request shares, so looking leaves the
- * holder free to write and to release the port.  A port whose holder can't
- * be read counts as free: the claim's timer still bounds the wait.
- */
-static bool
-wait_until_free(int number, const timespec &deadline)
+held(int number)
 {
 	char holder[64];
 
-	while (read_parport_file(number, "devices/active", holder, sizeof holder) &&
-	    strcmp(holder, "none") != 0) {
-		if (passed(deadline))
-			return false;
-		nanosleep(&retry_interval, NULL);
-	}
-	return true;
+	return read_parport_file(number, "devices/active", holder, sizeof holder) &&
+	    strcmp(holder, "none") != 0;
 }
 
 /*
@@ -209,37 +191,44 @@ claim(int fd)
 }
 
 /*
- * Opens parportN and claims it once it is free, for at most claim_seconds.
- * Returns the descriptor, or -1 with errno: EBUSY when the port stayed
- * held.  A claim that a holder cut short leaves the device waiting for the
- * port, which the kernel would hand it later, so each try opens it anew, and
- * only after a pause, which lets the holder through the lock.
+ * Opens parportN and claims it once it is free, looking every retry_ms, for
+ * at most claim_seconds.  Returns the descriptor, or -1 with errno: EBUSY
+ * when the port stayed held.  Only a claim that would sleep takes the lock
+ * that every ppdev request shares, so looking leaves the holder free to
+ * write and to release the port.  A claim that a holder cut short, having
+ * slipped in since the look, has waited retry_ms itself; it leaves the
+ * device waiting for the port, which the kernel would hand it later, so the
+ * device is opened anew.
  */
 static int
 open_claimed(int number)
 {
 	char device[32];
-	timespec deadline;
 	int fd, error;
 
 	snprintf(device, sizeof device, "/dev/parport%d", number);
-	clock_gettime(CLOCK_MONOTONIC, &deadline);
-	deadline.tv_sec += claim_seconds;
-	for (;;) {
-		if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
-			return -1;
-		if (!wait_until_free(number, deadline))
-			error = EBUSY;
-		else if (claim(fd) == 0)
-			return fd;
-		else
+	if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
+		return -1;
+	for (int look = 1;; look++) {
+		if (!held(number)) {
+			if (claim(fd) == 0)
+				return fd;
 			error = errno;
-		close(fd);
-		if (error != EINTR || passed(deadline)) {
-			errno = error == EINTR ? EBUSY : error;
+			close(fd);
+			if (error != EINTR) {
+				errno = error;
+				return -1;
+			}
+			if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
+				return -1;
+		} else {
+			nanosleep(&retry_interval, NULL);
+		}
+		if (look == looks) {
+			close(fd);
+			errno = EBUSY;
 			return -1;
 		}
-		nanosleep(&retry_interval, NULL);
 	}
 }
 
@@ -273,8 +262,7 @@ write_parport(parport_register reg, unsigned char byte)
 static bool
 locked_down(char *mode, size_t size)
 {
-	char line[128];
-	const char *start, *end;
+	char line[128], *start, *end;
 	FILE *file;
 	bool got_line;
 
@@ -282,12 +270,11 @@ locked_down(char *mode, size_t size)
 		return false;
 	got_line = fgets(line, sizeof line, file) != NULL;
 	fclose(file);
-	if (!got_line || (start = strchr(line, '[')) == NULL || (end = strchr(++start, ']')) == NULL ||
-	    static_cast<size_t>(end - start) >= size)
+	if (!got_line || (start = strchr(line, '[')) == NULL || (end = strchr(++start, ']')) == NULL)
 		return false;
-	memcpy(mode, start, static_cast<size_t>(end - start));
-	mode[end - start] = '\0';
-	return strcmp(mode, "none") != 0;
+	*end = '\0';
+	snprintf(mode, size, "%s", start);
+	return strcmp(start, "none") != 0;
 }
 
 /* Says why the kernel's parport driver couldn't write parportN: the rest of refuse's line. */
