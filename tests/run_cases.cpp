@@ -187,7 +187,22 @@ public:
 
 	static std::optional<std::string> log(const fs::path &dir) { return read_file(dir / "inpout32.log"); }
 
+	// Wine now and then ends a program before it has started, with status 1 and no output (3 times
+	// in some 9,000 runs here, whatever the arguments), which the command itself never does: every
+	// way it ends with 1 prints a message. Such a run is made once more.
 	Output run(const std::vector<std::string> &args, bool search_path) const
+	{
+		Output got = run_once(args, search_path);
+		if (!target.launcher.empty() && got.status == 1 && got.out.empty() && got.err.empty() &&
+		    !log(bin()) && !log(path()) && !log(work())) {
+			fprintf(stderr, "the launcher ended the command before it started; once more\n");
+			got = run_once(args, search_path);
+		}
+		return got;
+	}
+
+private:
+	Output run_once(const std::vector<std::string> &args, bool search_path) const
 	{
 		std::vector<std::string> argv = target.launcher;
 		argv.push_back((bin() / target.command.filename()).string());
@@ -231,7 +246,6 @@ public:
 			WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 	}
 
-private:
 	fs::path root;
 };
 

@@ -5,6 +5,8 @@
 # hold on to the test's output.
 set(detached INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
 file(MAKE_DIRECTORY $ENV{WINEPREFIX})
+# A server that an interrupted run left behind would refuse the new one.
+execute_process(COMMAND ${SERVER} -k INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
 execute_process(COMMAND ${SERVER} -p ${detached})
 if(NOT EXISTS $ENV{WINEPREFIX}/system.reg)
   execute_process(COMMAND ${LOADER} wineboot --init ${detached})
