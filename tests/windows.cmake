@@ -23,26 +23,20 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set_tests_properties(out32_stdcall PROPERTIES LABELS fast)
 endif()
 
-# The case table, through the Wine loader, with the runner of the default (native) build, which a
-# fixture builds first (and configures, if need be).
-set(MIBREK_RUNNER_BUILD "" CACHE PATH "The default build's folder, whose run_cases runs the cases under Wine")
+# The case table, through the Wine loader, with the runner of the default (native) build.
 set(MIBREK_WINE_LOADER "" CACHE FILEPATH "The Wine loader for this architecture, on this machine")
+include(runner.cmake)
 if(NOT MIBREK_RUNNER_BUILD)
   return()
 endif()
-set(runner ${MIBREK_RUNNER_BUILD}/tests/run_cases)
-add_test(NAME native_runner
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${MIBREK_RUNNER_BUILD}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/native_runner.cmake)
-set_tests_properties(native_runner PROPERTIES FIXTURES_SETUP runner)
 
 # This machine's kernel may run no 32-bit program, and the emulated PC's does: the 32-bit .exe
 # runs there, under Debian's 32-bit Wine. A case takes about 0.4 s there, so the random run is
 # short, with seeds whose shards each write the port at least twice in 10 runs.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME wine32_cases
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/wine32 ${CMAKE_CURRENT_BINARY_DIR}/wine32 ${runner}
-            ${case_args} --random-runs=10 --seed=80 --gtest_color=no)
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/cases32 ${CMAKE_CURRENT_BINARY_DIR}/wine32 ${runner}
+            ${case_args} --windows --random-runs=10 --seed=80 --gtest_color=no)
   set_tests_properties(wine32_cases PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED runner LABELS emulator
     ENVIRONMENT PC_CACHE=${PROJECT_SOURCE_DIR}/build/cache)
   return()
