@@ -99,7 +99,7 @@ text() {
 	printf "$format" "$@"
 }
 
-# bytes_of TEXT: the bytes of TEXT in decimal, as send.sh in the emulated PC takes them.
+# bytes_of TEXT: the bytes of TEXT in decimal, as scripts/pc/send.sh takes them.
 bytes_of() { printf '%s' "$1" | od -An -v -tu1 | tr -s ' \n' ' '; }
 
 # as_nobody COMMAND...: runs COMMAND as user nobody when we are root, so that no check run by root
