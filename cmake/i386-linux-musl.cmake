@@ -8,7 +8,7 @@ set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 
 get_filename_component(source ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
-execute_process(COMMAND ${source}/emulated_pc/i386_packages ${source}/build/cache/musl_dev_i386 musl-dev
+execute_process(COMMAND ${source}/emulated_pc/packages ${source}/build/cache/musl_dev_i386 host i386 musl-dev
                 OUTPUT_VARIABLE musl_root OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 # The wrapper hands gcc a file of options that puts musl's headers, start files and C library in
 # place of glibc's: a copy of both looks in the cache. The shared C library lies in musl's /lib, to

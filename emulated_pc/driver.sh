@@ -3,14 +3,17 @@
 # printed and what its two printer ports received, stop it. Sourced:
 #
 #	. emulated_pc/driver.sh
-#	pc_start WORK [--tree DIR]... [--modules MODULES] [--user NAME[:GROUP,...]]... [--append PARAMETERS]
+#	pc_start WORK [--kernel RELEASE/ARCH] [--tree DIR]... [--modules MODULES] [--user NAME[:GROUP,...]]...
+#		[--append PARAMETERS]
 #	succeed COMMAND		runs COMMAND; prints its standard output; fails unless it ends with 0
 #	fail COMMAND		the same, but fails if it ends with 0
 #	pc_run COMMAND		runs COMMAND; its standard output and error become ours, its status ours
 #	pc_stop
 #
-# The PC: QEMU (software emulation) with Debian's standard kernel (cached in $PC_CACHE, by default
-# WORK/../cache), one CPU, an NVMe disk made from its root, a serial console written to
+# The PC: QEMU (software emulation) with Debian's standard kernel of a release and architecture
+# (--kernel: bookworm/amd64, the default, trixie/amd64 or bookworm/i386, which boots a 32-bit PC
+# with a 32-bit busybox; cached in $PC_CACHE, by default WORK/../cache), one CPU, an NVMe disk
+# made from its root, a serial console written to
 # WORK/console.log, and LPT1 (0x378) and LPT2 (0x278), which print to WORK/lpt1 and WORK/lpt2. The
 # root holds busybox, the kernel modules asked for (loaded at boot, and at hand for modprobe and
 # rmmod), users root and nobody and any added with --user, Debian's static groups (lp is 7), device
@@ -21,10 +24,11 @@
 pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
 pc_start() {
-	local work=$1 trees=() modules='' users=() append=''
+	local work=$1 kernel=bookworm/amd64 trees=() modules='' users=() append=''
 	shift
 	while [ $# -gt 0 ]; do
 		case $1 in
+		--kernel) kernel=$2 ;;
 		--tree) trees+=("$(realpath "$2")") ;;
 		--modules) modules=$2 ;;
 		--user) users+=("$2") ;;
@@ -35,16 +39,20 @@ pc_start() {
 	done
 	mkdir -p "$work"
 	pc_work=$(realpath "$work")
-	local cache=${PC_CACHE:-$pc_work/../cache} kernel_dir version
-	kernel_dir=$("$pc_here/kernel" "$cache") || return
+	local cache=${PC_CACHE:-$pc_work/../cache} kernel_dir version busybox=/bin/busybox qemu=qemu-system-x86_64
+	kernel_dir=$("$pc_here/kernel" "$cache" "${kernel%/*}" "${kernel#*/}") || return
 	version=$(ls "$kernel_dir/lib/modules")
+	if [ "${kernel#*/}" = i386 ]; then
+		busybox=$("$pc_here/packages" "$cache/busybox_i386" bookworm i386 busybox-static)/bin/busybox || return
+		qemu=qemu-system-i386
+	fi
 
 	# The initramfs: busybox, the disk's drivers (with the checksums that NVMe and ext4 ask the
 	# crypto layer for) and a first init that mounts the disk and hands over to its /init.
 	local initramfs=$pc_work/initramfs
 	rm -rf "$initramfs"
 	mkdir -p "$initramfs"/{bin,sbin,dev,proc}
-	cp /bin/busybox "$initramfs/bin/busybox"
+	cp "$busybox" "$initramfs/bin/busybox"
 	ln -s ../bin/busybox "$initramfs/sbin/modprobe"
 	pc_copy_modules "$kernel_dir" "$version" "$initramfs" \
 		crc32c_generic crct10dif_generic crc64_rocksoft_generic nvme ext4 || return
@@ -61,7 +69,7 @@ pc_start() {
 	done
 	[ ! -e "$root/bin" ] || { echo "pc_start: an added tree holds /bin, which is busybox's" >&2; return 1; }
 	mkdir -p "$root"/{bin,sbin,dev,proc,sys,tmp,etc,root}
-	cp /bin/busybox "$root/bin/busybox"
+	cp "$busybox" "$root/bin/busybox"
 	rm -f "$root/sbin/modprobe"
 	ln -s ../bin/busybox "$root/sbin/modprobe"
 	# shellcheck disable=SC2086
@@ -97,7 +105,7 @@ pc_start() {
 	rm -f "$pc_work"/agent.{in,out}
 	mkfifo "$pc_work/agent.in" "$pc_work/agent.out"
 	# The guest reboots when stopped; -no-reboot turns that into the end of QEMU.
-	qemu-system-x86_64 -machine pc -m 1536M -smp 1 -nodefaults -no-reboot \
+	"$qemu" -machine pc -m 1536M -smp 1 -nodefaults -no-reboot \
 		-display none -monitor none -serial "file:$pc_work/console.log" -serial "pipe:$pc_work/agent" \
 		-parallel "file:$pc_work/lpt1" -parallel "file:$pc_work/lpt2" \
 		-drive "file=$image,if=none,id=root,format=raw" -device nvme,drive=root,serial=disk \
@@ -123,7 +131,12 @@ pc_copy_modules() {
 	shift 3
 	for module; do
 		file=$(awk -F: -v name="/${module//_/[-_]}.ko" '$1 ~ name "$" { print $1 }' "$modules_dir/modules.dep")
-		[ -n "$file" ] || { echo "pc_start: no kernel module $module" >&2; return 1; }
+		if [ -z "$file" ]; then
+			# A release may build it into the kernel.
+			grep -q "/${module//_/[-_]}\.ko\$" "$modules_dir/modules.builtin" 2>/dev/null && continue
+			echo "pc_start: no kernel module $module" >&2
+			return 1
+		fi
 		for dep in $file $(awk -F': ' -v file="$file" '$1 == file { print $2 }' "$modules_dir/modules.dep"); do
 			install -D -m 0644 "$modules_dir/$dep" "$root/lib/modules/$version/$dep"
 		done
