@@ -4,7 +4,7 @@
 #
 #	. emulated_pc/driver.sh
 #	pc_start WORK [--kernel RELEASE/ARCH] [--tree DIR]... [--modules MODULES] [--user NAME[:GROUP,...]]...
-#		[--append PARAMETERS]
+#		[--append PARAMETERS] [--room MB]
 #	succeed COMMAND		runs COMMAND; prints its standard output; fails unless it ends with 0
 #	fail COMMAND		the same, but fails if it ends with 0
 #	pc_run COMMAND		runs COMMAND; its standard output and error become ours, its status ours
@@ -13,7 +13,8 @@
 # The PC: QEMU (software emulation) with Debian's standard kernel of a release and architecture
 # (--kernel: bookworm/amd64, the default, trixie/amd64 or bookworm/i386, which boots a 32-bit PC
 # with a 32-bit busybox; cached in $PC_CACHE, by default WORK/../cache), one CPU, an NVMe disk
-# made from its root, a serial console written to
+# made from its root (with --room MB to spare for what commands write outside /tmp, 64 by
+# default), a serial console written to
 # WORK/console.log, and LPT1 (0x378) and LPT2 (0x278), which print to WORK/lpt1 and WORK/lpt2. The
 # root holds busybox, the kernel modules asked for (loaded at boot, and at hand for modprobe and
 # rmmod), users root and nobody and any added with --user, Debian's static groups (lp is 7), device
@@ -24,7 +25,7 @@
 pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
 pc_start() {
-	local work=$1 kernel=bookworm/amd64 trees=() modules='' users=() append=''
+	local work=$1 kernel=bookworm/amd64 trees=() modules='' users=() append='' room=64
 	shift
 	while [ $# -gt 0 ]; do
 		case $1 in
@@ -33,6 +34,7 @@ pc_start() {
 		--modules) modules=$2 ;;
 		--user) users+=("$2") ;;
 		--append) append=$2 ;;
+		--room) room=$2 ;;
 		*) echo "pc_start: unknown option $1" >&2; return 2 ;;
 		esac
 		shift 2
@@ -95,7 +97,7 @@ pc_start() {
 
 	# The disk: the root's size and room to spare for what commands write outside /tmp.
 	local image=$pc_work/root.img size
-	size=$(($(du -sm "$root" | cut -f1) * 5 / 4 + 64))
+	size=$(($(du -sm "$root" | cut -f1) * 5 / 4 + room))
 	rm -f "$image"
 	truncate -s "${size}M" "$image"
 	mke2fs -q -t ext4 -d "$root" "$image" || return

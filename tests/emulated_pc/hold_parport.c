@@ -29,20 +29,20 @@ stop(int signal)
 	stopped = 1;
 }
 
-static long
+static long long
 now_us(void)
 {
 	struct timespec now;
 
 	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec * 1000000L + now.tv_nsec / 1000;
+	return (long long)now.tv_sec * 1000000LL + now.tv_nsec / 1000;
 }
 
 /* Keeps the time since `start` if it is the longest so far. */
 static void
-keep_longest(long start, long *longest_us)
+keep_longest(long long start, long long *longest_us)
 {
-	long took = now_us() - start;
+	long long took = now_us() - start;
 
 	if (took > *longest_us)
 		*longest_us = took;
@@ -54,7 +54,7 @@ main(int argc, char *argv[])
 	const struct timespec interval = {0, 50 * 1000000L};
 	struct sigaction on_term = {0};
 	unsigned char data;
-	long longest_us = 0, release_at = 0, start;
+	long long longest_us = 0, release_at = 0, start;
 	int fd, result;
 
 	if (argc < 2 || argc > 3) {
@@ -70,7 +70,7 @@ main(int argc, char *argv[])
 		return 1;
 	}
 	if (argc == 3)
-		release_at = now_us() + atol(argv[2]) * 1000000L;
+		release_at = now_us() + atoll(argv[2]) * 1000000LL;
 	printf("holding %s\n", argv[1]);
 	fflush(stdout);
 	while (!stopped && (release_at == 0 || now_us() < release_at)) {
@@ -92,6 +92,6 @@ main(int argc, char *argv[])
 			return 1;
 		}
 	}
-	printf("longest request %ld ms\n", (longest_us + 500) / 1000);
+	printf("longest request %lld ms\n", (longest_us + 500) / 1000);
 	return 0;
 }
