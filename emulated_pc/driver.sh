@@ -77,8 +77,10 @@ pc_start() {
 	# shellcheck disable=SC2086
 	[ -z "$modules" ] || pc_copy_modules "$kernel_dir" "$version" "$root" $modules || return
 	printf '%s\n' $modules >"$root/etc/modules"
-	# Debian's udev gives the parallel ports' devices to group lp.
-	printf 'parport[0-9]+ root:lp 0660\n' >"$root/etc/mdev.conf"
+	# As Debian's udev has them: the parallel ports' devices are group lp's, and every user may use
+	# the null, zero, full and random devices and the terminals (mdev leaves others root's, 0660).
+	printf '%s\n' 'parport[0-9]+ root:lp 0660' '(null|zero|full|random|urandom|tty|ptmx) root:root 0666' \
+		>"$root/etc/mdev.conf"
 	rm -f "$root"/etc/{passwd,group}
 	printf 'root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/sh\n' >"$root/etc/passwd"
 	printf 'root:x:0:\nlp:x:7:\nusers:x:100:\nnogroup:x:65534:\n' >"$root/etc/group"
@@ -106,11 +108,13 @@ pc_start() {
 	: >"$pc_work/lpt2"
 	rm -f "$pc_work"/agent.{in,out}
 	mkfifo "$pc_work/agent.in" "$pc_work/agent.out"
-	# The guest reboots when stopped; -no-reboot turns that into the end of QEMU.
+	# The guest reboots when stopped; -no-reboot turns that into the end of QEMU. The disk is the
+	# PC's alone and made anew at each start, so QEMU skips its flushes (cache=unsafe): what the
+	# guest wrote is in the image file once QEMU has ended all the same.
 	"$qemu" -machine pc -m 1536M -smp 1 -nodefaults -no-reboot \
 		-display none -monitor none -serial "file:$pc_work/console.log" -serial "pipe:$pc_work/agent" \
 		-parallel "file:$pc_work/lpt1" -parallel "file:$pc_work/lpt2" \
-		-drive "file=$image,if=none,id=root,format=raw" -device nvme,drive=root,serial=disk \
+		-drive "file=$image,if=none,id=root,format=raw,cache=unsafe" -device nvme,drive=root,serial=disk \
 		-kernel "$kernel_dir"/boot/vmlinuz-* -initrd "$pc_work/initramfs.cpio" \
 		-append "console=ttyS0 quiet panic=-1 $append" </dev/null &
 	pc_qemu=$!
