@@ -18,12 +18,10 @@ set_tests_properties(i386_cases PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED runner
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/debian/changelog)
   return()
 endif()
-execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/deb --versions
-  OUTPUT_VARIABLE deb_versions OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCH "bookworm ([^\n]+)" _ "${deb_versions}")
+include(deb_versions.cmake)
 set(deb_dir ${MIBREK_RUNNER_BUILD}/tests/deb)
-set(dsc ${deb_dir}/mibrek_${CMAKE_MATCH_1}.dsc)
-set(package ${deb_dir}/mibrek_${CMAKE_MATCH_1}_i386.deb)
+set(dsc ${deb_dir}/mibrek_${deb_version_bookworm}.dsc)
+set(package ${deb_dir}/mibrek_${deb_version_bookworm}_i386.deb)
 add_test(NAME deb_i386
   COMMAND sh -c "[ -f \"$1\" ] || MIBREK_DEB_TARGETS=bookworm:i386 \"$2\" \"$3\" >/dev/null"
           sh ${package} ${PROJECT_SOURCE_DIR}/scripts/deb ${deb_dir})
