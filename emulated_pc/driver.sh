@@ -17,7 +17,8 @@
 # default), a serial console written to
 # WORK/console.log, and LPT1 (0x378) and LPT2 (0x278), which print to WORK/lpt1 and WORK/lpt2. The
 # root holds busybox, the kernel modules asked for (loaded at boot, and at hand for modprobe and
-# rmmod), users root and nobody and any added with --user, Debian's static groups (lp is 7), device
+# rmmod), users root, lp and nobody and any added with --user, Debian's static groups (lp is 7) and
+# any other group that --user names (a system group, numbered down from 999, as addgroup does), device
 # nodes as Debian's udev makes them, and the files of the trees given, hard-linked. Commands reach
 # the PC's second serial port through two FIFOs; each runs as root in a shell of its own, in /tmp
 # (a tmpfs). A command that takes longer than PC_TIMEOUT seconds (default 900) stops the script.
@@ -82,15 +83,20 @@ pc_start() {
 	printf '%s\n' 'parport[0-9]+ root:lp 0660' '(null|zero|full|random|urandom|tty|ptmx) root:root 0666' \
 		>"$root/etc/mdev.conf"
 	rm -f "$root"/etc/{passwd,group}
-	printf 'root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/sh\n' >"$root/etc/passwd"
+	printf '%s\n' root:x:0:0:root:/root:/bin/sh lp:x:7:7:lp:/var/spool/lpd:/usr/sbin/nologin \
+		nobody:x:65534:65534:nobody:/nonexistent:/bin/sh >"$root/etc/passwd"
 	printf 'root:x:0:\nlp:x:7:\nusers:x:100:\nnogroup:x:65534:\n' >"$root/etc/group"
-	local user name groups uid=1000 group
+	local user name groups uid=1000 group system_gid=999
 	for user in "${users[@]}"; do
 		name=${user%%:*} groups=
 		[[ $user != *:* ]] || groups=${user#*:}
 		echo "$name:x:$uid:$uid:$name:/tmp:/bin/sh" >>"$root/etc/passwd"
 		echo "$name:x:$uid:" >>"$root/etc/group"
 		for group in ${groups//,/ }; do
+			if ! grep -q "^$group:" "$root/etc/group"; then
+				echo "$group:x:$system_gid:" >>"$root/etc/group"
+				system_gid=$((system_gid - 1))
+			fi
 			sed -i -e "s/^\($group:x:[0-9]*:.\+\)$/\1,$name/" -e "s/^\($group:x:[0-9]*:\)$/\1$name/" "$root/etc/group"
 		done
 		uid=$((uid + 1))

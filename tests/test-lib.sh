@@ -18,7 +18,8 @@
 
 test_lib_dir=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 test_name=$(basename "$0")
-TEST_DIR=$(mktemp -d "${TMPDIR:-/tmp}/$test_name.XXXXXX")
+# autopkgtest gives its tests a scratch folder of their own.
+TEST_DIR=$(mktemp -d "${AUTOPKGTEST_TMP:-${TMPDIR:-/tmp}}/$test_name.XXXXXX")
 chmod 755 "$TEST_DIR"
 test_count=0 test_failures=0 test_prereqs=" "
 
