@@ -18,7 +18,8 @@
  * lp), and works under lockdown, but claiming the port puts its control
  * register back to the driver's idle value first, and the driver keeps the
  * control register's interrupt enable.  A port that another program holds
- * is waited for, at most claim_seconds, without holding that program up.
+ * is waited for, until claim_seconds have passed on the clock, without
+ * holding that program up.
  * When no way works the library says why, naming the cause that applies to
  * the way tried last, and ends the process with the status of the command's
  * other environment failures: a write that didn't happen is never reported
@@ -48,14 +49,16 @@
 extern "C" __attribute__((visibility("default"))) void Out32(short port, short value);
 
 static const char parport_dir[] = "/proc/sys/dev/parport";
+/* Where USB printer adapters appear: printer ports, not I/O ports. */
+static const char usb_printer_dir[] = "/dev/usb";
 
 /*
- * How long a port that another driver holds is waited for, as looks at it
- * retry_ms apart; retry_ms is also the longest that a claim keeps ppdev's lock.
+ * How long a port that another driver holds is waited for, by the clock,
+ * looking at it every retry_ms; retry_ms is also the longest that a claim
+ * keeps ppdev's lock.
  */
 static const int claim_seconds = 5;
 static const int retry_ms = 20;
-static const int looks = claim_seconds * 1000 / retry_ms;
 static const timespec retry_interval = {0, retry_ms * 1000000L};
 
 /* The control bits that the driver lets user space set: strobe, auto-feed, init, select-in. */
@@ -64,11 +67,25 @@ static const unsigned char control_lines = PARPORT_CONTROL_STROBE | PARPORT_CONT
 /* The control bit that turns the data lines around, set through its own request. */
 static const unsigned char control_reverse = 0x20;
 
-/* A register of a parallel port that the kernel knows: number is N of parportN, or -1. */
+/*
+ * A register of a parallel port that the kernel knows: number is N of
+ * parportN, or -1.  list_error is the errno of reading the kernel's list of
+ * parallel ports, or 0 when it was read or the kernel has none.
+ */
 struct parport_register {
 	int number;
 	bool control;
+	int list_error;
 };
+
+static long long
+microseconds_since(const timespec &start)
+{
+	timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (now.tv_sec - start.tv_sec) * 1000000LL + (now.tv_nsec - start.tv_nsec) / 1000;
+}
 
 /* Returns 0, or the errno of the failure. */
 static int
@@ -106,6 +123,23 @@ read_parport_file(int number, const char *name, char *line, int size)
 }
 
 /*
+ * A port's base address, as the kernel writes it at the start of base-addr:
+ * an unsigned decimal number.  Anything else, and a number that is no I/O
+ * address, isn't one.  A base of 0 is what a USB-to-parallel bridge's port
+ * has (uss720): it has no I/O address.
+ */
+static bool
+read_base(const char *line, unsigned int *base)
+{
+	if (*line < '0' || *line > '9')
+		return false;
+	for (*base = 0; *line >= '0' && *line <= '9'; line++)
+		if ((*base = *base * 10 + static_cast<unsigned int>(*line - '0')) > 0xffff)
+			return false;
+	return *base != 0;
+}
+
+/*
  * The parallel port whose data register (base) or control register
  * (base + 2) is `address`.  The kernel numbers its ports in its own probe
  * order, so each one's base address is read, never assumed.
@@ -113,25 +147,50 @@ read_parport_file(int number, const char *name, char *line, int size)
 static parport_register
 find_parport(unsigned short address)
 {
-	parport_register found = {-1, false};
+	parport_register found = {-1, false, 0};
 	const struct dirent *entry;
 	char line[64];
-	unsigned long base;
+	unsigned int base;
 	int number, end;
 	DIR *dir;
 
-	if ((dir = opendir(parport_dir)) == NULL)
+	if ((dir = opendir(parport_dir)) == NULL) {
+		/* Without the parport module the list is missing, not /proc/sys/dev. */
+		found.list_error = errno;
+		if (errno == ENOENT && (dir = opendir("/proc/sys/dev")) != NULL) {
+			found.list_error = 0;
+			closedir(dir);
+		}
 		return found;
+	}
 	while (found.number < 0 && (entry = readdir(dir)) != NULL) {
 		end = 0;
 		if (sscanf(entry->d_name, "parport%d%n", &number, &end) != 1 || entry->d_name[end] != '\0')
 			continue;
-		if (!read_parport_file(number, "base-addr", line, sizeof line) ||
-		    sscanf(line, "%lu", &base) != 1)
+		if (!read_parport_file(number, "base-addr", line, sizeof line) || !read_base(line, &base))
 			continue;
 		if (base == address || base + 2 == address)
-			found = {number, base + 2 == address};
+			found = {number, base + 2 == address, 0};
 	}
+	closedir(dir);
+	return found;
+}
+
+/* The first USB printer port (/dev/usb/lpN) there is, into `name`; false when there is none. */
+static bool
+find_usb_printer(char *name, size_t size)
+{
+	const struct dirent *entry;
+	DIR *dir;
+	bool found = false;
+
+	if ((dir = opendir(usb_printer_dir)) == NULL)
+		return false;
+	while (!found && (entry = readdir(dir)) != NULL)
+		if (entry->d_name[0] == 'l' && entry->d_name[1] == 'p') {
+			snprintf(name, size, "%s/%s", usb_printer_dir, entry->d_name);
+			found = true;
+		}
 	closedir(dir);
 	return found;
 }
@@ -157,7 +216,8 @@ held(int number)
  * so a holder that slipped in since the last look must not keep it there:
  * a timer ends the claim with EINTR after retry_ms.  It does so whatever
  * the process inherited: SIGALRM is unblocked and handled for the claim,
- * and the mask, the handler and the timer are put back afterwards.
+ * and the mask, the handler and the timer are put back afterwards, the
+ * timer less the time that the claim took.
  */
 static int
 claim(int fd)
@@ -167,6 +227,8 @@ claim(int fd)
 	/* Again and again, should the first signal come before the claim sleeps. */
 	const itimerval timer = {{0, retry_ms * 1000}, {0, retry_ms * 1000}}, stopped = {};
 	itimerval previous_timer;
+	timespec start;
+	long long left;
 	int result, error;
 
 	/*
@@ -179,21 +241,32 @@ claim(int fd)
 	sigemptyset(&alarm);
 	sigaddset(&alarm, SIGALRM);
 	sigprocmask(SIG_UNBLOCK, &alarm, &previous_mask);
+	clock_gettime(CLOCK_MONOTONIC, &start);
 	setitimer(ITIMER_REAL, &timer, &previous_timer);
 	result = ioctl(fd, PPCLAIM);
 	error = errno;
 	setitimer(ITIMER_REAL, &stopped, NULL);
 	sigprocmask(SIG_SETMASK, &previous_mask, NULL);
 	sigaction(SIGALRM, &previous_action, NULL);
-	setitimer(ITIMER_REAL, &previous_timer, NULL);
+	if (previous_timer.it_value.tv_sec != 0 || previous_timer.it_value.tv_usec != 0) {
+		/* An inherited timer that fell due meanwhile goes off now, as it would have. */
+		left = previous_timer.it_value.tv_sec * 1000000LL + previous_timer.it_value.tv_usec -
+		    microseconds_since(start);
+		if (left < 1)
+			left = 1;
+		previous_timer.it_value = {static_cast<time_t>(left / 1000000),
+		    static_cast<suseconds_t>(left % 1000000)};
+		setitimer(ITIMER_REAL, &previous_timer, NULL);
+	}
 	errno = error;
 	return result;
 }
 
 /*
- * Opens parportN and claims it once it is free, looking every retry_ms, for
- * at most claim_seconds.  Returns the descriptor, or -1 with errno: EBUSY
- * when the port stayed held.  Only a claim that would sleep takes the lock
+ * Opens parportN and claims it once it is free, looking every retry_ms,
+ * until claim_seconds have passed since the first look, however long each
+ * look takes on a busy machine.  Returns the descriptor, or -1 with errno:
+ * EBUSY when the port stayed held.  Only a claim that would sleep takes the lock
  * that every ppdev request shares, so looking leaves the holder free to
  * write and to release the port.  A claim that a holder cut short, having
  * slipped in since the look, has waited retry_ms itself; it leaves the
@@ -204,12 +277,14 @@ static int
 open_claimed(int number)
 {
 	char device[32];
+	timespec first_look;
 	int fd, error;
 
 	snprintf(device, sizeof device, "/dev/parport%d", number);
 	if ((fd = open(device, O_RDWR | O_CLOEXEC)) == -1)
 		return -1;
-	for (int look = 1;; look++) {
+	clock_gettime(CLOCK_MONOTONIC, &first_look);
+	for (;;) {
 		if (!held(number)) {
 			if (claim(fd) == 0)
 				return fd;
@@ -224,7 +299,7 @@ open_claimed(int number)
 		} else {
 			nanosleep(&retry_interval, NULL);
 		}
-		if (look == looks) {
+		if (microseconds_since(first_look) >= claim_seconds * 1000000LL) {
 			close(fd);
 			errno = EBUSY;
 			return -1;
@@ -277,6 +352,25 @@ locked_down(char *mode, size_t size)
 	return strcmp(start, "none") != 0;
 }
 
+/*
+ * Whether the kernel's ppdev module is loaded, as /proc/devices lists the
+ * drivers of character devices: 1 or 0, or -1 when that can't be read.
+ */
+static int
+ppdev_loaded(void)
+{
+	char line[128], name[64];
+	FILE *file;
+	int loaded = 0;
+
+	if ((file = fopen("/proc/devices", "re")) == NULL)
+		return -1;
+	while (loaded == 0 && fgets(line, sizeof line, file) != NULL)
+		loaded = sscanf(line, "%*d %63s", name) == 1 && strcmp(name, "ppdev") == 0;
+	fclose(file);
+	return loaded;
+}
+
 /* Says why the kernel's parport driver couldn't write parportN: the rest of refuse's line. */
 static void
 explain_parport(int number, int error)
@@ -285,29 +379,39 @@ explain_parport(int number, int error)
 
 	if (error == EACCES || error == EPERM)
 		fprintf(stderr, "/dev/parport%d: %s; the parallel port's device is for group lp "
-		    "(adduser USER lp, then log in again)\n", number, strerror(error));
-	else if (error == ENOENT)
+		    "(adduser USER lp, then log in again)", number, strerror(error));
+	else if (error == ENOENT && ppdev_loaded() == 0)
 		fprintf(stderr, "there is no /dev/parport%d, as the kernel's ppdev module is not loaded "
-		    "(modprobe ppdev)\n", number);
+		    "(modprobe ppdev)", number);
+	else if (error == ENOENT && ppdev_loaded() == 1)
+		fprintf(stderr, "there is no /dev/parport%d, though the kernel's ppdev module is loaded: "
+		    "its device node was not made (in a container, pass the host's in)", number);
+	else if (error == ENOENT)
+		fprintf(stderr, "there is no /dev/parport%d: the kernel's ppdev module is not loaded "
+		    "(modprobe ppdev), or its device node was not made (in a container, pass the "
+		    "host's in)", number);
+	else if (error == EBUSY && read_parport_file(number, "devices/active", holder, sizeof holder) &&
+	    strcmp(holder, "none") != 0)
+		fprintf(stderr, "parport%d is held by %s, and was not free within %d s", number, holder,
+		    claim_seconds);
 	else if (error == EBUSY)
-		fprintf(stderr, "parport%d is held by %s, and was not free within %d s\n", number,
-		    read_parport_file(number, "devices/active", holder, sizeof holder) ? holder :
-		    "another driver", claim_seconds);
+		fprintf(stderr, "parport%d was not free within %d s", number, claim_seconds);
 	else
-		fprintf(stderr, "/dev/parport%d: %s\n", number, strerror(error));
+		fprintf(stderr, "/dev/parport%d: %s", number, strerror(error));
 }
 
 /*
  * Says on one line why the port can't be written, naming the cause that
  * applies to the way tried last, and ends the run.  The errors are those of
  * ioperm (0 where it isn't tried), of /dev/port and, for a parallel port
- * register, of its driver.
+ * register, of its driver.  Of an address that is no parallel port's, the
+ * line also names a USB printer port, which people take for one.
  */
 [[noreturn]] static void
 refuse(unsigned short address, int ioperm_error, int dev_port_error, parport_register reg,
     int parport_error)
 {
-	char mode[32];
+	char mode[32], usb_printer[PATH_MAX];
 	/* Without /dev/port, the kernel's refusal of the port itself is the better reason. */
 	const int error = ioperm_error != 0 && dev_port_error == ENOENT ? ioperm_error : dev_port_error;
 	const bool refused = error == EPERM || error == EACCES;
@@ -315,18 +419,26 @@ refuse(unsigned short address, int ioperm_error, int dev_port_error, parport_reg
 	fprintf(stderr, "inpout32.dll: can't write port 0x%x: ", address);
 	if (reg.number >= 0)
 		explain_parport(reg.number, parport_error);
+	else if (reg.list_error != 0)
+		fprintf(stderr, "the kernel's list of parallel ports, %s, can't be read (%s), so no "
+		    "parallel port's driver was tried; raw port access: %s", parport_dir,
+		    strerror(reg.list_error), strerror(error));
 	else if (refused && locked_down(mode, sizeof mode))
 		fprintf(stderr, "the kernel is locked down (%s), which forbids port access to every "
 		    "program, root included; Secure Boot or the lockdown= boot parameter turns it on. "
 		    "Only a parallel port's data and control registers can be written then, through "
-		    "the kernel's parport driver\n", mode);
+		    "the kernel's parport driver", mode);
 	else if (dev_port_error == ENOENT && (ioperm_error == 0 || ioperm_error == ENOSYS))
 		fprintf(stderr, "this kernel has no port I/O (no ioperm and no /dev/port), "
-		    "which no privilege changes\n");
+		    "which no privilege changes");
 	else if (refused)
-		fprintf(stderr, "%s; it takes root or the CAP_SYS_RAWIO capability\n", strerror(error));
+		fprintf(stderr, "%s; it takes root or the CAP_SYS_RAWIO capability", strerror(error));
 	else
-		fprintf(stderr, "%s\n", strerror(error));
+		fprintf(stderr, "%s", strerror(error));
+	if (reg.number < 0 && find_usb_printer(usb_printer, sizeof usb_printer))
+		fprintf(stderr, "; %s is a USB printer port, which takes print jobs: no program can "
+		    "write it by address", usb_printer);
+	fprintf(stderr, "\n");
 	exit(-1);
 }
 

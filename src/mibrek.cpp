@@ -16,13 +16,52 @@ typedef void (WINAPI *Out32Proc)(short, short);
 /* Whether the library's kernel driver is open; without it Out32 drops every write. */
 typedef BOOL (WINAPI *IsInpOutDriverOpenProc)(void);
 
+/*
+ * Reads a number where %i would, and keeps the low 16 bits of it, whatever
+ * its length.  %i itself decides what is a number and where it ends, but
+ * stores nothing: a number out of int's range has no defined value there.
+ * Returns whether there was a number.
+ */
+static bool
+read_low_16_bits(const char *arg, unsigned short *number)
+{
+	int end = -1;
+	const char *digit, *stop;
+	unsigned int base = 10, value = 0;
+	bool negative;
+
+	sscanf(arg, "%*i%n", &end);
+	if (end < 0)
+		return false;
+	stop = arg + end;
+	/* What %i took is white space, a sign, a prefix and digits of the base. */
+	for (digit = arg; *digit == ' ' || (*digit >= '\t' && *digit <= '\r'); digit++)
+		;
+	negative = *digit == '-';
+	if (*digit == '-' || *digit == '+')
+		digit++;
+	if (digit < stop && *digit == '0') {
+		base = 8;
+		if (digit + 1 < stop && (digit[1] == 'x' || digit[1] == 'X')) {
+			base = 16;
+			digit += 2;
+		}
+	}
+	/* Unsigned arithmetic wraps, which keeps the low bits exact. */
+	for (; digit < stop; digit++)
+		value = value * base + static_cast<unsigned int>(*digit <= '9' ? *digit - '0' :
+		    (*digit | 0x20) - 'a' + 10);
+	*number = static_cast<unsigned short>(negative ? 0u - value : value);
+	return true;
+}
+
 int
 main(int argc, char *argv[])
 {
 	HMODULE lib;
 	Out32Proc Out32;
 	IsInpOutDriverOpenProc IsInpOutDriverOpen;
-	int lpt_adr, podatak;
+	unsigned short lpt_adr, podatak;
 
 	lib = LoadLibraryA("inpout32.dll");
 	if (lib == NULL) {
@@ -52,16 +91,16 @@ main(int argc, char *argv[])
 		    " mibrek lpt_adr podatak");
 		exit(1);
 	}
-	if (sscanf(argv[1], "%i", &lpt_adr) != 1) {
+	if (!read_low_16_bits(argv[1], &lpt_adr)) {
 		fprintf(stderr, "nije dobra adresa lpt porta\n");
 		exit(1);
 	}
-	if (sscanf(argv[2], "%i", &podatak) != 1) {
+	if (!read_low_16_bits(argv[2], &podatak)) {
 		fprintf(stderr, "drugi parametar je dec ili hex broj\n");
 		exit(1);
 	}
 
-	/* Only the low 16 bits of each number travel, sign bit included. */
+	/* The 16 bits travel as they are, bit 15 as the sign. */
 	Out32(static_cast<short>(lpt_adr), static_cast<short>(podatak));
 
 	FreeLibrary(lib);

@@ -85,6 +85,11 @@ inline const std::vector<Case> cases = {
 	{"address_bit_15", {"0xd010", "0"}, written(-12272, 0)},
 	{"address_bit_15_only", {"0x8000", "0"}, written(-32768, 0)},
 	{"address_all_16_bits", {"65535", "0"}, written(-1, 0)},
+	// Of a number of any length the low 16 bits, where the C library's %i would saturate or wrap.
+	{"address_past_int", {"4294968184", "0"}, written(888, 0)},
+	{"address_past_64_bits_hex", {"0x10000000000000378", "0"}, written(888, 0)},
+	{"address_past_64_bits_decimal", {"100000000000000000000", "0"}, written(0, 0)},
+	{"address_past_64_bits_negative", {"-0x10000000000000378", "0"}, written(-888, 0)},
 
 	// The value, read the same way and passed with all 16 bits.
 	{"value_decimal", {"0x378", "255"}, written(888, 255)},
@@ -100,6 +105,7 @@ inline const std::vector<Case> cases = {
 	{"value_wider_than_a_byte", {"0x378", "0x1ff"}, written(888, 511)},
 	{"value_above_16_bits", {"0x378", "0x100ff"}, written(888, 255)},
 	{"value_bit_15", {"0x378", "0x8001"}, written(888, -32767)},
+	{"value_past_64_bits_octal", {"0x378", "0400000000000000000000377"}, written(888, 255)},
 
 	// A 0x prefix without hex digits: glibc and msvcrt read the 0, musl rejects the number.
 	{"address_bare_0x", {"0x", "255"}, written(0, 255), Library::recording, Library::none,

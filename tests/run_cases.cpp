@@ -190,7 +190,8 @@ public:
 	// Wine now and then ends a program before it has started, with status 1 and no output (3 times
 	// in some 9,000 runs here, whatever the arguments), which the command itself never does: every
 	// way it ends with 1 prints a message. Such a run is made once more.
-	Output run(const std::vector<std::string> &args, bool search_path) const
+	// search_path: the library search path's value, if it is set at all.
+	Output run(const std::vector<std::string> &args, const std::optional<std::string> &search_path) const
 	{
 		Output got = run_once(args, search_path);
 		if (!target.launcher.empty() && got.status == 1 && got.out.empty() && got.err.empty() &&
@@ -202,7 +203,7 @@ public:
 	}
 
 private:
-	Output run_once(const std::vector<std::string> &args, bool search_path) const
+	Output run_once(const std::vector<std::string> &args, const std::optional<std::string> &search_path) const
 	{
 		std::vector<std::string> argv = target.launcher;
 		argv.push_back((bin() / target.command.filename()).string());
@@ -214,7 +215,7 @@ private:
 			    !std::string_view(*var).starts_with("LD_PRELOAD="))
 				env.emplace_back(*var);
 		if (search_path)
-			env.push_back(target.path_variable + "=" + path().string());
+			env.push_back(target.path_variable + "=" + *search_path);
 		if (!target.preload.empty())
 			env.push_back("LD_PRELOAD=" + target.preload);
 
@@ -258,7 +259,7 @@ TEST_P(Cases, Run)
 	box.place(c.beside, box.bin());
 	box.place(c.on_path, box.path());
 
-	Output got = box.run(c.args, c.on_path != Library::none);
+	Output got = box.run(c.args, c.on_path != Library::none ? std::optional(box.path().string()) : std::nullopt);
 
 	const Expect &expect = target.musl && c.on_musl ? *c.on_musl : c.expect;
 	Output want = expected_output(expect.outcome);
@@ -287,7 +288,7 @@ TEST(Wildcards, ExpandedOnlyOnWindows)
 	box.place(Library::recording, box.bin());
 	fs::copy_file(target.libraries.at(Library::without_out32), box.work() / "other.dll");
 
-	Output got = box.run({"*.dll", "255"}, false);
+	Output got = box.run({"*.dll", "255"}, std::nullopt);
 
 	// inpout32.dll and other.dll make three arguments.
 	Output want = expected_output(target.windows ? Outcome::usage : Outcome::bad_address);
@@ -295,6 +296,30 @@ TEST(Wildcards, ExpandedOnlyOnWindows)
 	EXPECT_EQ(got.err, want.err);
 	EXPECT_EQ(got.status, want.status);
 	EXPECT_EQ(Sandbox::log(box.bin()), std::optional<std::string>("exit\n"));
+}
+
+// Windows searches PATH for a library too, where a relative entry reaches into the working
+// directory; the command keeps only the absolute ones. On Linux the library path is the dynamic
+// loader's, which the user sets before the command starts.
+TEST(SearchPath, RelativeEntriesReachNoLibrary)
+{
+	if (!target.windows)
+		GTEST_SKIP() << "Windows alone searches PATH";
+	for (const char *entry : {".", "tools", ".;tools"}) {
+		SCOPED_TRACE(std::string("search path ") + entry);
+		Sandbox box;
+		fs::create_directory(box.work() / "tools");
+		box.place(Library::recording, box.work() / "tools");
+
+		Output got = box.run({"0x378", "255"}, entry);
+
+		Output want = expected_output(Outcome::no_library);
+		EXPECT_EQ(got.out, want.out);
+		EXPECT_EQ(got.err, want.err);
+		EXPECT_EQ(got.status, want.status);
+		EXPECT_EQ(Sandbox::log(box.work()), std::nullopt);
+		EXPECT_EQ(Sandbox::log(box.work() / "tools"), std::nullopt);
+	}
 }
 
 // Random argument vectors: whatever the bytes, the run ends in one of the known ways, and the
@@ -334,7 +359,7 @@ TEST_P(Random, ArgumentVectors)
 		SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i));
 		fs::remove(box.bin() / "inpout32.log");
 
-		Output got = box.run(args, false);
+		Output got = box.run(args, std::nullopt);
 		std::optional<std::string> log = Sandbox::log(box.bin());
 		if (got.status == 0) {
 			successes++;
