@@ -376,14 +376,15 @@ static void
 explain_parport(int number, int error)
 {
 	char holder[64];
+	const int loaded = error == ENOENT ? ppdev_loaded() : -1;
 
 	if (error == EACCES || error == EPERM)
 		fprintf(stderr, "/dev/parport%d: %s; the parallel port's device is for group lp "
 		    "(adduser USER lp, then log in again)", number, strerror(error));
-	else if (error == ENOENT && ppdev_loaded() == 0)
+	else if (error == ENOENT && loaded == 0)
 		fprintf(stderr, "there is no /dev/parport%d, as the kernel's ppdev module is not loaded "
 		    "(modprobe ppdev)", number);
-	else if (error == ENOENT && ppdev_loaded() == 1)
+	else if (error == ENOENT && loaded == 1)
 		fprintf(stderr, "there is no /dev/parport%d, though the kernel's ppdev module is loaded: "
 		    "its device node was not made (in a container, pass the host's in)", number);
 	else if (error == ENOENT)
