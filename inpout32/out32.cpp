@@ -249,14 +249,22 @@ claim(int fd)
 	sigprocmask(SIG_SETMASK, &previous_mask, NULL);
 	sigaction(SIGALRM, &previous_action, NULL);
 	if (previous_timer.it_value.tv_sec != 0 || previous_timer.it_value.tv_usec != 0) {
-		/* An inherited timer that fell due meanwhile goes off now, as it would have. */
+		/*
+		 * An inherited timer goes on with what remains of it.  One that fell due
+		 * meanwhile goes off now, as it would have, and starts its next interval:
+		 * a timer set to go off at once might wait for a clock tick, by which
+		 * time the next claim has taken its place again.
+		 */
 		left = previous_timer.it_value.tv_sec * 1000000LL + previous_timer.it_value.tv_usec -
 		    microseconds_since(start);
-		if (left < 1)
-			left = 1;
-		previous_timer.it_value = {static_cast<time_t>(left / 1000000),
-		    static_cast<suseconds_t>(left % 1000000)};
+		if (left > 0)
+			previous_timer.it_value = {static_cast<time_t>(left / 1000000),
+			    static_cast<suseconds_t>(left % 1000000)};
+		else
+			previous_timer.it_value = previous_timer.it_interval;
 		setitimer(ITIMER_REAL, &previous_timer, NULL);
+		if (left <= 0)
+			raise(SIGALRM);
 	}
 	errno = error;
 	return result;
