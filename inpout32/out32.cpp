@@ -420,11 +420,16 @@ explain_parport(int number, int error)
 refuse(unsigned short address, int ioperm_error, int dev_port_error, parport_register reg,
     int parport_error)
 {
-	char mode[32], usb_printer[PATH_MAX];
+	char mode[32], usb_printer[PATH_MAX], end[PATH_MAX + 128] = "\n";
+	int end_length = 1;
 	/* Without /dev/port, the kernel's refusal of the port itself is the better reason. */
 	const int error = ioperm_error != 0 && dev_port_error == ENOENT ? ioperm_error : dev_port_error;
 	const bool refused = error == EPERM || error == EACCES;
 
+	/* The line ends with a word on a USB printer port, if there is one to say. */
+	if (reg.number < 0 && find_usb_printer(usb_printer, sizeof usb_printer))
+		end_length = snprintf(end, sizeof end, "; %s is a USB printer port, which takes print jobs: "
+		    "no program can write it by address\n", usb_printer);
 	fprintf(stderr, "inpout32.dll: can't write port 0x%x: ", address);
 	if (reg.number >= 0)
 		explain_parport(reg.number, parport_error);
@@ -440,14 +445,11 @@ refuse(unsigned short address, int ioperm_error, int dev_port_error, parport_reg
 	else if (dev_port_error == ENOENT && (ioperm_error == 0 || ioperm_error == ENOSYS))
 		fprintf(stderr, "this kernel has no port I/O (no ioperm and no /dev/port), "
 		    "which no privilege changes");
-	else if (refused)
-		fprintf(stderr, "%s; it takes root or the CAP_SYS_RAWIO capability", strerror(error));
 	else
-		fprintf(stderr, "%s", strerror(error));
-	if (reg.number < 0 && find_usb_printer(usb_printer, sizeof usb_printer))
-		fprintf(stderr, "; %s is a USB printer port, which takes print jobs: no program can "
-		    "write it by address", usb_printer);
-	fprintf(stderr, "\n");
+		/* Of a refusal, what it takes; of any other error, the system's words alone. */
+		fprintf(stderr, "%s%s", strerror(error),
+		    refused ? "; it takes root or the CAP_SYS_RAWIO capability" : "");
+	fwrite(end, 1, static_cast<size_t>(end_length), stderr);
 	exit(-1);
 }
 
