@@ -151,15 +151,16 @@ find_parport(unsigned short address)
 	const struct dirent *entry;
 	char line[64];
 	unsigned int base;
-	int number, end;
+	int number, end, proc_sys_dev;
 	DIR *dir;
 
 	if ((dir = opendir(parport_dir)) == NULL) {
 		/* Without the parport module the list is missing, not /proc/sys/dev. */
 		found.list_error = errno;
-		if (errno == ENOENT && (dir = opendir("/proc/sys/dev")) != NULL) {
+		if (errno == ENOENT && (proc_sys_dev = open("/proc/sys/dev", O_RDONLY | O_DIRECTORY |
+		    O_CLOEXEC)) != -1) {
 			found.list_error = 0;
-			closedir(dir);
+			close(proc_sys_dev);
 		}
 		return found;
 	}
@@ -217,7 +218,8 @@ held(int number)
  * a timer ends the claim with EINTR after retry_ms.  It does so whatever
  * the process inherited: SIGALRM is unblocked and handled for the claim,
  * and the mask, the handler and the timer are put back afterwards, the
- * timer less the time that the claim took.
+ * timer less the time that the claim took.  An alarm of the process's own
+ * that falls due meanwhile goes off once they are back, as it would have.
  */
 static int
 claim(int fd)
@@ -226,23 +228,30 @@ claim(int fd)
 	sigset_t alarm, previous_mask;
 	/* Again and again, should the first signal come before the claim sleeps. */
 	const itimerval timer = {{0, retry_ms * 1000}, {0, retry_ms * 1000}}, stopped = {};
+	const timespec at_once = {0, 0};
 	itimerval previous_timer;
 	timespec start;
 	long long left;
+	bool fell_due;
 	int result, error;
 
 	/*
-	 * Without SA_RESTART, so that the signal ends the claim.  Handled before
-	 * it is unblocked, so that one already pending can't end the process.
+	 * The process's own timer is taken out with SIGALRM blocked, so that an
+	 * alarm of its own that is pending, or falls due just then, is kept for
+	 * it, never taken for the claim's.
 	 */
+	sigemptyset(&alarm);
+	sigaddset(&alarm, SIGALRM);
+	sigprocmask(SIG_BLOCK, &alarm, &previous_mask);
+	clock_gettime(CLOCK_MONOTONIC, &start);
+	setitimer(ITIMER_REAL, &stopped, &previous_timer);
+	fell_due = sigtimedwait(&alarm, NULL, &at_once) == SIGALRM;
+	/* Without SA_RESTART, so that the signal ends the claim. */
 	wake_up.sa_handler = wake;
 	sigemptyset(&wake_up.sa_mask);
 	sigaction(SIGALRM, &wake_up, &previous_action);
-	sigemptyset(&alarm);
-	sigaddset(&alarm, SIGALRM);
-	sigprocmask(SIG_UNBLOCK, &alarm, &previous_mask);
-	clock_gettime(CLOCK_MONOTONIC, &start);
-	setitimer(ITIMER_REAL, &timer, &previous_timer);
+	setitimer(ITIMER_REAL, &timer, NULL);
+	sigprocmask(SIG_UNBLOCK, &alarm, NULL);
 	result = ioctl(fd, PPCLAIM);
 	error = errno;
 	setitimer(ITIMER_REAL, &stopped, NULL);
@@ -250,10 +259,9 @@ claim(int fd)
 	sigaction(SIGALRM, &previous_action, NULL);
 	if (previous_timer.it_value.tv_sec != 0 || previous_timer.it_value.tv_usec != 0) {
 		/*
-		 * An inherited timer goes on with what remains of it.  One that fell due
-		 * meanwhile goes off now, as it would have, and starts its next interval:
-		 * a timer set to go off at once might wait for a clock tick, by which
-		 * time the next claim has taken its place again.
+		 * The timer goes on with what remains of it, or, having fallen due,
+		 * starts its next interval and goes off now: set to go off at once, it
+		 * might wait for a clock tick, and the next claim take it out again.
 		 */
 		left = previous_timer.it_value.tv_sec * 1000000LL + previous_timer.it_value.tv_usec -
 		    microseconds_since(start);
@@ -263,9 +271,10 @@ claim(int fd)
 		else
 			previous_timer.it_value = previous_timer.it_interval;
 		setitimer(ITIMER_REAL, &previous_timer, NULL);
-		if (left <= 0)
-			raise(SIGALRM);
+		fell_due = fell_due || left <= 0;
 	}
+	if (fell_due)
+		raise(SIGALRM);
 	errno = error;
 	return result;
 }
