@@ -196,9 +196,19 @@ find_usb_printer(char *name, size_t size)
 	return found;
 }
 
+/* A SIGALRM that came during a claim from anything but the claim's own timer. */
+static volatile sig_atomic_t sent_alarm;
+
+/*
+ * The interval timer's signal comes from the kernel (SI_KERNEL); kill,
+ * sigqueue and a POSIX timer say so in si_code.  Those are the process's,
+ * and go on to it once the claim is over.
+ */
 static void
-wake(int)
+wake(int, siginfo_t *info, void *)
 {
+	if (info->si_code != SI_KERNEL)
+		sent_alarm = 1;
 }
 
 /* Whether another device holds parportN.  A holder that can't be read counts as none. */
@@ -217,9 +227,15 @@ held(int number)
  * so a holder that slipped in since the last look must not keep it there:
  * a timer ends the claim with EINTR after retry_ms.  It does so whatever
  * the process inherited: SIGALRM is unblocked and handled for the claim,
- * and the mask, the handler and the timer are put back afterwards, the
- * timer less the time that the claim took.  An alarm of the process's own
- * that falls due meanwhile goes off once they are back, as it would have.
+ * and the mask, the handler and the process's real-time timer are put back
+ * afterwards, the timer less the time that the claim took.  A SIGALRM of
+ * the process's own, from its timer falling due or from another process,
+ * is kept for it and sent to it again once they are back, so it ends the
+ * process, or reaches its handler, as it would have.
+ *
+ * The timer and the signal are the process's: with threads, the claim is
+ * bounded only while no other thread takes SIGALRM or sets ITIMER_REAL.
+ * mibrek, which loads this library, has one thread.
  */
 static int
 claim(int fd)
@@ -246,8 +262,10 @@ claim(int fd)
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	setitimer(ITIMER_REAL, &stopped, &previous_timer);
 	fell_due = sigtimedwait(&alarm, NULL, &at_once) == SIGALRM;
+	sent_alarm = 0;
 	/* Without SA_RESTART, so that the signal ends the claim. */
-	wake_up.sa_handler = wake;
+	wake_up.sa_sigaction = wake;
+	wake_up.sa_flags = SA_SIGINFO;
 	sigemptyset(&wake_up.sa_mask);
 	sigaction(SIGALRM, &wake_up, &previous_action);
 	setitimer(ITIMER_REAL, &timer, NULL);
@@ -257,7 +275,13 @@ claim(int fd)
 	setitimer(ITIMER_REAL, &stopped, NULL);
 	sigprocmask(SIG_SETMASK, &previous_mask, NULL);
 	sigaction(SIGALRM, &previous_action, NULL);
-	if (previous_timer.it_value.tv_sec != 0 || previous_timer.it_value.tv_usec != 0) {
+	/*
+	 * A repeating timer whose signal was pending (blocked) reads as 0 with
+	 * its interval kept: it fell due, and the kernel sets it again only once
+	 * the signal is taken.
+	 */
+	if (previous_timer.it_value.tv_sec != 0 || previous_timer.it_value.tv_usec != 0 ||
+	    previous_timer.it_interval.tv_sec != 0 || previous_timer.it_interval.tv_usec != 0) {
 		/*
 		 * The timer goes on with what remains of it, or, having fallen due,
 		 * starts its next interval and goes off now: set to go off at once, it
@@ -273,8 +297,9 @@ claim(int fd)
 		setitimer(ITIMER_REAL, &previous_timer, NULL);
 		fell_due = fell_due || left <= 0;
 	}
-	if (fell_due)
-		raise(SIGALRM);
+	/* To the process, as the alarm was: raise would send it to this thread alone. */
+	if (fell_due || sent_alarm)
+		kill(getpid(), SIGALRM);
 	errno = error;
 	return result;
 }

@@ -12,9 +12,9 @@ set_tests_properties(i386_cases PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED runner
   ENVIRONMENT PC_CACHE=${PROJECT_SOURCE_DIR}/build/cache)
 
 # The i386 package on Debian 12's 32-bit kernel, with this build's 32-bit hold_parport,
-# block_alarm and alarm_in: the emulated PC's checks, and a Debian 12 i386 system that installs it
-# with dpkg and runs its autopkgtests. The package is the default build's, which scripts/test has
-# built by now; without it, it is built here into the same folder.
+# block_alarm, alarm_in and timer_kept: the emulated PC's checks, and a Debian 12 i386 system that
+# installs it with dpkg and runs its autopkgtests. The package is the default build's, which
+# scripts/test has built by now; without it, it is built here into the same folder.
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/debian/changelog)
   return()
 endif()
@@ -30,7 +30,7 @@ set_tests_properties(deb_i386 PROPERTIES FIXTURES_SETUP deb_i386 LABELS package 
 add_test(NAME emulated_pc_i386
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/check ${CMAKE_CURRENT_BINARY_DIR}/emulated_pc_i386
           ${package} bookworm/i386 $<TARGET_FILE:hold_parport> $<TARGET_FILE:block_alarm>
-          $<TARGET_FILE:alarm_in>)
+          $<TARGET_FILE:alarm_in> $<TARGET_FILE:timer_kept>)
 add_test(NAME emulated_pc_lockdown_i386
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/emulated_pc/lockdown ${CMAKE_CURRENT_BINARY_DIR}/emulated_pc_lockdown_i386
           ${package} bookworm/i386)
