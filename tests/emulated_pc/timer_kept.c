@@ -2,8 +2,7 @@
  * Calls a port library's Out32 as a program with a repeating timer would:
  * a 10 ms timer, SIGALRM blocked, and the timer fallen due before the call.
  * Then prints the timer's interval and, with SIGALRM unblocked, whether
- * its alarms go on: the first 3, or as many as came within 2 s by the
- * clock.
+ * its alarms go on: 3 of them within 2 s by the clock, or how many came.
  *
  *	timer_kept LIBRARY PORT VALUE
  */
@@ -64,7 +63,11 @@ main(int argc, char *argv[])
 	sigprocmask(SIG_UNBLOCK, &alarm, NULL);
 	for (start = now(); alarms < 3 && now() - start < 2; )
 		nanosleep(&slice, NULL);
-	printf("interval %ld us; %d alarms after the call\n",
-	    (long)after.it_interval.tv_sec * 1000000 + (long)after.it_interval.tv_usec, (int)alarms);
+	printf("interval %ld us; ", (long)after.it_interval.tv_sec * 1000000 +
+	    (long)after.it_interval.tv_usec);
+	if (alarms >= 3)
+		printf("its alarms go on\n");
+	else
+		printf("%d alarms, then none for 2 s\n", (int)alarms);
 	return 0;
 }
