@@ -35,7 +35,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -196,19 +195,18 @@ find_usb_printer(char *name, size_t size)
 	return found;
 }
 
-/* A SIGALRM that came during a claim from anything but the claim's own timer. */
-static volatile sig_atomic_t sent_alarm;
-
 /*
- * The interval timer's signal comes from the kernel (SI_KERNEL); kill,
- * sigqueue and a POSIX timer say so in si_code.  Those are the process's,
- * and go on to it once the claim is over.
+ * The claim's timer signals the kernel's last real-time signal, which
+ * neither C library keeps for itself.  Not SIGALRM: the process's own
+ * alarms and its ITIMER_REAL stay its own, and a SIGALRM that another
+ * process sends during a claim can't merge into a pending one of the
+ * claim's (signals below the real-time ones don't queue) and pass for it.
  */
+static const int claim_signal = _NSIG - 1;
+
 static void
-wake(int, siginfo_t *info, void *)
+wake(int)
 {
-	if (info->si_code != SI_KERNEL)
-		sent_alarm = 1;
 }
 
 /* Whether another device holds parportN.  A holder that can't be read counts as none. */
@@ -225,81 +223,47 @@ held(int number)
  * Claims the port.  ppdev's claim sleeps while another device holds the
  * port, and sleeps holding the lock of every ppdev request on the machine,
  * so a holder that slipped in since the last look must not keep it there:
- * a timer ends the claim with EINTR after retry_ms.  It does so whatever
- * the process inherited: SIGALRM is unblocked and handled for the claim,
- * and the mask, the handler and the process's real-time timer are put back
- * afterwards, the timer less the time that the claim took.  A SIGALRM of
- * the process's own, from its timer falling due or from another process,
- * is kept for it and sent to it again once they are back, so it ends the
- * process, or reaches its handler, as it would have.
- *
- * The timer and the signal are the process's: with threads, the claim is
- * bounded only while no other thread takes SIGALRM or sets ITIMER_REAL.
- * mibrek, which loads this library, has one thread.
+ * a timer of the claim's own ends the claim with EINTR after retry_ms.  It
+ * does so whatever the process inherited: claim_signal is unblocked and
+ * handled for the claim, and the mask and its handler are put back
+ * afterwards; a claim_signal that comes meanwhile is taken for the
+ * claim's.  SIGALRM, the process's timers and its other signals are left
+ * alone.  The timer signals the process, which for mibrek, with one
+ * thread, is the thread that claims.
  */
 static int
 claim(int fd)
 {
 	struct sigaction wake_up = {}, previous_action;
-	sigset_t alarm, previous_mask;
+	struct sigevent event = {};
+	sigset_t own, previous_mask;
 	/* Again and again, should the first signal come before the claim sleeps. */
-	const itimerval timer = {{0, retry_ms * 1000}, {0, retry_ms * 1000}}, stopped = {};
+	const itimerspec every_retry = {{0, retry_ms * 1000000L}, {0, retry_ms * 1000000L}};
 	const timespec at_once = {0, 0};
-	itimerval previous_timer;
-	timespec start;
-	long long left;
-	bool fell_due;
+	timer_t timer;
 	int result, error;
 
-	/*
-	 * The process's own timer is taken out with SIGALRM blocked, so that an
-	 * alarm of its own that is pending, or falls due just then, is kept for
-	 * it, never taken for the claim's.
-	 */
-	sigemptyset(&alarm);
-	sigaddset(&alarm, SIGALRM);
-	sigprocmask(SIG_BLOCK, &alarm, &previous_mask);
-	clock_gettime(CLOCK_MONOTONIC, &start);
-	setitimer(ITIMER_REAL, &stopped, &previous_timer);
-	fell_due = sigtimedwait(&alarm, NULL, &at_once) == SIGALRM;
-	sent_alarm = 0;
+	event.sigev_notify = SIGEV_SIGNAL;
+	event.sigev_signo = claim_signal;
+	if (timer_create(CLOCK_MONOTONIC, &event, &timer) == -1)
+		return -1;
+	sigemptyset(&own);
+	sigaddset(&own, claim_signal);
 	/* Without SA_RESTART, so that the signal ends the claim. */
-	wake_up.sa_sigaction = wake;
-	wake_up.sa_flags = SA_SIGINFO;
+	wake_up.sa_handler = wake;
 	sigemptyset(&wake_up.sa_mask);
-	sigaction(SIGALRM, &wake_up, &previous_action);
-	setitimer(ITIMER_REAL, &timer, NULL);
-	sigprocmask(SIG_UNBLOCK, &alarm, NULL);
+	sigaction(claim_signal, &wake_up, &previous_action);
+	sigprocmask(SIG_UNBLOCK, &own, &previous_mask);
+	timer_settime(timer, 0, &every_retry, NULL);
 	result = ioctl(fd, PPCLAIM);
 	error = errno;
-	setitimer(ITIMER_REAL, &stopped, NULL);
+	/* A signal of the timer's still on its way is taken before the handler goes back. */
+	sigprocmask(SIG_BLOCK, &own, NULL);
+	timer_delete(timer);
+	while (sigtimedwait(&own, NULL, &at_once) == claim_signal)
+		continue;
+	sigaction(claim_signal, &previous_action, NULL);
 	sigprocmask(SIG_SETMASK, &previous_mask, NULL);
-	sigaction(SIGALRM, &previous_action, NULL);
-	/*
-	 * A repeating timer whose signal was pending (blocked) reads as 0 with
-	 * its interval kept: it fell due, and the kernel sets it again only once
-	 * the signal is taken.
-	 */
-	if (previous_timer.it_value.tv_sec != 0 || previous_timer.it_value.tv_usec != 0 ||
-	    previous_timer.it_interval.tv_sec != 0 || previous_timer.it_interval.tv_usec != 0) {
-		/*
-		 * The timer goes on with what remains of it, or, having fallen due,
-		 * starts its next interval and goes off now: set to go off at once, it
-		 * might wait for a clock tick, and the next claim take it out again.
-		 */
-		left = previous_timer.it_value.tv_sec * 1000000LL + previous_timer.it_value.tv_usec -
-		    microseconds_since(start);
-		if (left > 0)
-			previous_timer.it_value = {static_cast<time_t>(left / 1000000),
-			    static_cast<suseconds_t>(left % 1000000)};
-		else
-			previous_timer.it_value = previous_timer.it_interval;
-		setitimer(ITIMER_REAL, &previous_timer, NULL);
-		fell_due = fell_due || left <= 0;
-	}
-	/* To the process, as the alarm was: raise would send it to this thread alone. */
-	if (fell_due || sent_alarm)
-		kill(getpid(), SIGALRM);
 	errno = error;
 	return result;
 }
