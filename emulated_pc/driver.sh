@@ -9,6 +9,7 @@
 #	fail COMMAND		the same, but fails if it ends with 0
 #	pc_run COMMAND		runs COMMAND; its standard output and error become ours, its status ours
 #	pc_stop
+#	pc_discard		removes the PC's disk and what it was made from, once it is stopped
 #
 # The PC: QEMU (software emulation) with Debian's standard kernel of a release and architecture
 # (--kernel: bookworm/amd64, the default, trixie/amd64 or bookworm/i386, which boots a 32-bit PC
@@ -192,6 +193,12 @@ pc_stop() {
 	exec {pc_to}>&- {pc_from}<&-
 	timeout 60 tail --pid="$pc_qemu" -f /dev/null || true
 	pc_kill
+}
+
+# The disk (up to a gigabyte) is wanted only by a caller that reads it back once the PC is stopped;
+# the console log and the printouts stay.
+pc_discard() {
+	rm -rf "$pc_work"/{root.img,root,initramfs,initramfs.cpio}
 }
 
 pc_kill() {
