@@ -13,25 +13,41 @@
 #
 # Each body runs in a subshell in a fresh folder of the check's own scratch folder ($TEST_DIR),
 # which is removed when every expectation held. A body's commands are joined with &&, as in git.
-# A prerequisite named first (test_expect_success ROOT 'what' 'body') skips the expectation unless
-# test_set_prereq has set it; ROOT is set for root.
+# Prerequisites named first (test_expect_success ROOT,NOBODY 'what' 'body') skip the expectation
+# unless test_set_prereq has set each of them. ROOT is set for root; NOBODY where as_nobody works:
+# always for a user, and for root unless it can't become nobody (a user namespace that maps root
+# alone, as unshare -r makes for a build), which the check then says at its start.
 
 test_lib_dir=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 test_name=$(basename "$0")
 # autopkgtest gives its tests a scratch folder of their own.
 TEST_DIR=$(mktemp -d "${AUTOPKGTEST_TMP:-${TMPDIR:-/tmp}}/$test_name.XXXXXX")
 chmod 755 "$TEST_DIR"
-test_count=0 test_failures=0 test_prereqs=" "
+test_count=0 test_failures=0 test_skipped=0 test_prereqs=" "
 
 test_set_prereq() { test_prereqs="$test_prereqs$1 "; }
-[ "$(id -u)" -ne 0 ] || test_set_prereq ROOT
+if [ "$(id -u)" -ne 0 ]; then
+	test_set_prereq NOBODY
+else
+	test_set_prereq ROOT
+	if why=$(setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2>&1); then
+		test_set_prereq NOBODY
+	else
+		echo "# root can't become user nobody here: ${why:-setpriv failed}"
+	fi
+fi
 
 test_expect_success() {
 	local prereq=
 	[ $# -eq 2 ] || { prereq=$1; shift; }
 	test_count=$((test_count + 1))
-	if [ -n "$prereq" ] && [[ $test_prereqs != *" $prereq "* ]]; then
-		echo "ok $test_count # skip $1 (needs $prereq)"
+	local missing=() one
+	for one in ${prereq//,/ }; do
+		[[ $test_prereqs == *" $one "* ]] || missing+=("$one")
+	done
+	if [ ${#missing[@]} -gt 0 ]; then
+		echo "ok $test_count # skip $1 (needs ${missing[*]})"
+		test_skipped=$((test_skipped + 1))
 		return 0
 	fi
 	local dir=$TEST_DIR/$test_count
@@ -46,7 +62,9 @@ test_expect_success() {
 
 test_done() {
 	if [ "$test_failures" -eq 0 ]; then
-		echo "# $test_name: all $test_count passed"
+		local skipped=
+		[ "$test_skipped" -eq 0 ] || skipped=", $test_skipped of them skipped"
+		echo "# $test_name: all $test_count passed$skipped"
 		rm -rf "$TEST_DIR"
 		exit 0
 	fi
