@@ -26,16 +26,7 @@ chmod 755 "$TEST_DIR"
 test_count=0 test_failures=0 test_skipped=0 test_prereqs=" "
 
 test_set_prereq() { test_prereqs="$test_prereqs$1 "; }
-if [ "$(id -u)" -ne 0 ]; then
-	test_set_prereq NOBODY
-else
-	test_set_prereq ROOT
-	if why=$(setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2>&1); then
-		test_set_prereq NOBODY
-	else
-		echo "# root can't become user nobody here: ${why:-setpriv failed}"
-	fi
-fi
+[ "$(id -u)" -ne 0 ] || test_set_prereq ROOT
 
 test_expect_success() {
 	local prereq=
@@ -130,3 +121,9 @@ as_nobody() {
 		"$@"
 	fi
 }
+# NOBODY: as_nobody works, which root's may not (a user namespace that maps root alone).
+if why=$(as_nobody true 2>&1); then
+	test_set_prereq NOBODY
+else
+	echo "# root can't become user nobody here: ${why:-setpriv failed}"
+fi
