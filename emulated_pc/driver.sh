@@ -8,7 +8,7 @@
 #	succeed COMMAND		runs COMMAND; prints its standard output; fails unless it ends with 0
 #	fail COMMAND		the same, but fails if it ends with 0
 #	pc_run COMMAND		runs COMMAND; its standard output and error become ours, its status ours
-#	pc_stop
+#	pc_stop			stops the PC; fails if it had to be ended
 #	pc_discard		removes the PC's disk and what it was made from, once it is stopped
 #
 # The PC: QEMU (software emulation) with Debian's standard kernel of a release and architecture
@@ -22,7 +22,8 @@
 # any other group that --user names (a system group, numbered down from 999, as addgroup does), device
 # nodes as Debian's udev makes them, and the files of the trees given, hard-linked. Commands reach
 # the PC's second serial port through two FIFOs; each runs as root in a shell of its own, in /tmp
-# (a tmpfs). A command that takes longer than PC_TIMEOUT seconds (default 900) stops the script.
+# (a tmpfs), exactly once: a command that the PC got garbled runs nothing and stops the script, as
+# does one that takes longer than PC_TIMEOUT seconds (default 900) or an answer out of step.
 
 pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
@@ -124,7 +125,7 @@ pc_start() {
 		-drive "file=$image,if=none,id=root,format=raw,cache=unsafe" -device nvme,drive=root,serial=disk \
 		-kernel "$kernel_dir"/boot/vmlinuz-* -initrd "$pc_work/initramfs.cpio" \
 		-append "console=ttyS0 quiet panic=-1 $append" </dev/null &
-	pc_qemu=$!
+	pc_qemu=$! pc_number=0
 	trap pc_kill EXIT
 	exec {pc_to}>"$pc_work/agent.in" {pc_from}<"$pc_work/agent.out"
 	local line
@@ -158,21 +159,40 @@ pc_copy_modules() {
 }
 
 pc_run() {
-	local line status out err
-	printf '%s' "$1" | base64 -w 0 >&"$pc_to"
-	echo >&"$pc_to"
-	if ! read -r -t "${PC_TIMEOUT:-900}" -u "$pc_from" line || [[ $line != "status "* ]] ||
+	local line word status number out err
+	pc_send "$1"
+	if ! read -r -t "${PC_TIMEOUT:-900}" -u "$pc_from" line ||
 		! read -r -t 60 -u "$pc_from" out || ! read -r -t 60 -u "$pc_from" err; then
-		echo "pc_run: no answer from the PC to: $1" >&2
-		echo "pc_run: its console:" >&2
-		cat "$pc_work/console.log" >&2
-		pc_kill
-		exit 1
+		pc_broken "no answer from the PC" "$1"
 	fi
-	status=${line#status }
+	read -r word status number <<<"$line"
+	if [ "$word" != status ] || ! [[ $status =~ ^[0-9]+$ ]]; then
+		pc_broken "the PC answered \"$line\"" "$1"
+	elif [ "$status" -gt 255 ]; then
+		pc_broken "the PC got the command garbled and ran nothing of it" "$1"
+	elif [ "$number" != "$pc_number" ]; then
+		pc_broken "the PC answered command $number, not $pc_number" "$1"
+	fi
 	printf '%s' "$out" | base64 -d
 	printf '%s' "$err" | base64 -d >&2
 	return "$status"
+}
+
+# pc_send COMMAND: sends COMMAND as one line, in one write: its number, which the answer repeats,
+# the md5sum of the script, which the PC checks before it runs anything, and the script's base64.
+pc_send() {
+	pc_number=$((${pc_number:-0} + 1))
+	printf '%s %s %s\n' "$pc_number" "$(printf '%s' "$1" | md5sum | cut -d' ' -f1)" \
+		"$(printf '%s' "$1" | base64 -w 0)" >&"$pc_to"
+}
+
+# pc_broken WHAT COMMAND: the channel to the PC failed; the script stops, with the PC's console.
+pc_broken() {
+	echo "pc_run: $1 over its channel ($pc_work/agent.in, agent.out), to: $2" >&2
+	echo "pc_run: its console:" >&2
+	cat "$pc_work/console.log" >&2
+	pc_kill
+	exit 1
 }
 
 succeed() {
@@ -188,11 +208,14 @@ fail() {
 }
 
 pc_stop() {
-	printf '%s' "sync; reboot -f" | base64 -w 0 >&"$pc_to"
-	echo >&"$pc_to"
+	pc_send "sync; reboot -f"
 	exec {pc_to}>&- {pc_from}<&-
-	timeout 60 tail --pid="$pc_qemu" -f /dev/null || true
+	local status=0
+	timeout 60 tail --pid="$pc_qemu" -f /dev/null || status=$?
 	pc_kill
+	# A PC that had to be ended may not have written its disk.
+	[ $status -eq 0 ] || echo "pc_stop: the PC did not stop in 60 s, and was ended" >&2
+	return $status
 }
 
 # The disk (up to a gigabyte) is wanted only by a caller that reads it back once the PC is stopped;
