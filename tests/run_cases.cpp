@@ -2,17 +2,20 @@
 // exact bytes on both streams, the exit status and what the port library recorded.
 //
 //	run_cases [gtest flags] --texts=FILE --command=FILE --recording=FILE --without-out32=FILE
-//	          --driver-closed=FILE --driver-open=FILE [--preload=FILE] [--musl] [--launcher=FILE]... [--windows] [--random-runs=N]
-//	          [--seed=N]
+//	          --driver-closed=FILE --driver-open=FILE [--preload=FILE] [--library=FILE --kernel=FILE]
+//	          [--musl] [--launcher=FILE]... [--windows] [--random-runs=N] [--seed=N]
 //
 // --texts names the tests' file of fixed texts, which holds the command's messages.
 // --preload puts a library in LD_PRELOAD (the dlclose spy that lets the doubles see FreeLibrary).
+// --library and --kernel name the Linux port library and the kernel's stand-in, which its cases
+// preload instead.
 // --musl expects the command's C library to be musl, which reads some numbers otherwise.
 // --launcher runs the command through another program (the Wine loader). --windows expects a
 // Windows build: text streams end lines with \r\n, WINEPATH holds the library search path, a
 // command line holds at most 32767 characters, and the start-up code expands wildcards.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -32,11 +35,17 @@
 #include <gtest/gtest.h>
 
 #include "cases.hpp"
+#include "port_cases.hpp"
 
 extern char **environ;
 
 // Names a case in gtest's messages, which otherwise dump its bytes.
 static void PrintTo(const Case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+static void PrintTo(const PortCase &c, std::ostream *os)
 {
 	*os << c.name;
 }
@@ -50,6 +59,7 @@ struct Target {
 	std::map<Library, fs::path> libraries;
 	std::vector<std::string> launcher;
 	std::string preload;
+	fs::path port_library, kernel;
 	bool musl = false;
 	bool windows = false;
 	std::map<std::string, std::string, std::less<>> texts;
@@ -82,6 +92,22 @@ std::string message(std::string_view name)
 	if (text == target.texts.end())
 		throw std::runtime_error("no fixed text " + std::string(name));
 	return text_stream(text->second);
+}
+
+// A fixed text with its parts, as printf fills in its %s.
+std::string message(std::string_view name, const std::vector<std::string> &parts)
+{
+	std::string text = message(name), result;
+	size_t part = 0;
+	for (size_t i = 0; i < text.size(); i++) {
+		if (text.compare(i, 2, "%s") == 0 && part < parts.size()) {
+			result += parts[part++];
+			i++;
+		} else {
+			result += text[i];
+		}
+	}
+	return result;
 }
 
 // The messages, with their streams and statuses; -1 from main is 255 to the parent.
@@ -149,6 +175,14 @@ std::optional<std::string> read_file(const fs::path &file)
 	return content.str();
 }
 
+// How a run starts, where it differs from the usual: what is preloaded instead of --preload, more
+// environment, and a signal mask that blocks every signal.
+struct Launch {
+	std::optional<std::string> preload;
+	std::vector<std::string> env;
+	bool all_signals_blocked = false;
+};
+
 // A folder per run: bin/ holds the command and maybe a library beside it, path/ is on the
 // library search path, work/ is the working directory and always holds a recording library.
 class Sandbox {
@@ -175,6 +209,7 @@ public:
 	Sandbox &operator=(const Sandbox &) = delete;
 
 	fs::path bin() const { return root / "bin"; }
+	fs::path machine() const { return root / "machine"; }
 	fs::path path() const { return root / "path"; }
 	fs::path work() const { return root / "work"; }
 
@@ -191,19 +226,21 @@ public:
 	// in some 9,000 runs here, whatever the arguments), which the command itself never does: every
 	// way it ends with 1 prints a message. Such a run is made once more.
 	// search_path: the library search path's value, if it is set at all.
-	Output run(const std::vector<std::string> &args, const std::optional<std::string> &search_path) const
+	Output run(const std::vector<std::string> &args, const std::optional<std::string> &search_path,
+		   const Launch &launch = {}) const
 	{
-		Output got = run_once(args, search_path);
+		Output got = run_once(args, search_path, launch);
 		if (!target.launcher.empty() && got.status == 1 && got.out.empty() && got.err.empty() &&
 		    !log(bin()) && !log(path()) && !log(work())) {
 			fprintf(stderr, "the launcher ended the command before it started; once more\n");
-			got = run_once(args, search_path);
+			got = run_once(args, search_path, launch);
 		}
 		return got;
 	}
 
 private:
-	Output run_once(const std::vector<std::string> &args, const std::optional<std::string> &search_path) const
+	Output run_once(const std::vector<std::string> &args, const std::optional<std::string> &search_path,
+			const Launch &launch) const
 	{
 		std::vector<std::string> argv = target.launcher;
 		argv.push_back((bin() / target.command.filename()).string());
@@ -216,8 +253,10 @@ private:
 				env.emplace_back(*var);
 		if (search_path)
 			env.push_back(target.path_variable + "=" + *search_path);
-		if (!target.preload.empty())
-			env.push_back("LD_PRELOAD=" + target.preload);
+		const std::string &preload = launch.preload ? *launch.preload : target.preload;
+		if (!preload.empty())
+			env.push_back("LD_PRELOAD=" + preload);
+		env.insert(env.end(), launch.env.begin(), launch.env.end());
 
 		const fs::path out = root / "stdout", err = root / "stderr";
 		std::vector<char *> c_argv, c_env;
@@ -235,9 +274,18 @@ private:
 		posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		posix_spawn_file_actions_addchdir_np(&actions, work().c_str());
+		posix_spawnattr_t attributes;
+		posix_spawnattr_init(&attributes);
+		if (launch.all_signals_blocked) {
+			sigset_t all;
+			sigfillset(&all);
+			posix_spawnattr_setsigmask(&attributes, &all);
+			posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+		}
 		pid_t pid;
-		int error = posix_spawn(&pid, c_argv[0], &actions, nullptr, c_argv.data(), c_env.data());
+		int error = posix_spawn(&pid, c_argv[0], &actions, &attributes, c_argv.data(), c_env.data());
 		posix_spawn_file_actions_destroy(&actions);
+		posix_spawnattr_destroy(&attributes);
 		int status = 0;
 		if (error != 0)
 			throw fs::filesystem_error("posix_spawn", argv[0], std::error_code(error, std::generic_category()));
@@ -279,6 +327,62 @@ TEST_P(Cases, Run)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cases, ::testing::ValuesIn(cases),
+			 [](const auto &param) { return std::string(param.param.name); });
+
+// What reached a port: the stand-in's log, then each byte of /dev/port that changed.
+std::string effects(const fs::path &machine)
+{
+	std::string seen = read_file(machine / "log").value_or("");
+	std::optional<std::string> port = read_file(machine / "root/dev/port");
+	for (size_t offset = 0; port && offset < port->size(); offset++) {
+		if ((*port)[offset] != '\x5a') {
+			char line[64];
+			snprintf(line, sizeof line, "dev/port 0x%zx 0x%02x\n", offset,
+				 static_cast<unsigned char>((*port)[offset]));
+			seen += line;
+		}
+	}
+	return seen;
+}
+
+class PortCases : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortCases, Run)
+{
+	const PortCase &c = GetParam();
+	if (target.kernel.empty())
+		GTEST_SKIP() << "the Linux port library's cases take --library and --kernel";
+	Sandbox box;
+	fs::copy_file(target.port_library, box.bin() / "inpout32.dll");
+	const fs::path machine = box.machine();
+	fs::create_directories(machine / "root/proc/sys/dev");
+	for (const MachineFile &file : c.machine) {
+		fs::create_directories((machine / "root" / file.path).parent_path());
+		std::ofstream(machine / "root" / file.path, std::ios::binary) << file.content;
+	}
+	std::ofstream(machine / "ioperm") << c.ioperm << "\n";
+	if (c.claim == Claim::sleeps)
+		std::ofstream(machine / "claim") << "sleeps\n";
+
+	Output got = box.run(c.args, std::nullopt,
+			     {target.kernel.string(), {"MIBREK_MACHINE=" + machine.string()}, c.all_signals_blocked});
+
+	std::string err;
+	if (c.cause.text != nullptr || !c.cause.parts.empty()) {
+		std::string cause = c.cause.text != nullptr ? message(c.cause.text, c.cause.parts) : c.cause.parts[0];
+		if (!c.usb.empty())
+			cause += message("usb_printer", {c.usb});
+		char address[16];
+		snprintf(address, sizeof address, "0x%x", static_cast<unsigned>(std::stoi(c.args[0], nullptr, 0)) & 0xffff);
+		err = message("refused", {address, cause});
+	}
+	EXPECT_EQ(got.out, "");
+	EXPECT_EQ(got.err, err);
+	EXPECT_EQ(got.status, err.empty() ? 0 : 255);
+	EXPECT_EQ(effects(machine), c.effects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortCases, ::testing::ValuesIn(port_cases),
 			 [](const auto &param) { return std::string(param.param.name); });
 
 // Windows programs expand wildcards in their own start-up code; elsewhere the shell does it.
@@ -421,6 +525,10 @@ int main(int argc, char **argv)
 			target.libraries[Library::driver_open] = fs::absolute(value);
 		else if (option(arg, "--preload", value))
 			target.preload = fs::absolute(value).string();
+		else if (option(arg, "--library", value))
+			target.port_library = fs::absolute(value);
+		else if (option(arg, "--kernel", value))
+			target.kernel = fs::absolute(value);
 		else if (arg == "--musl")
 			target.musl = true;
 		else if (option(arg, "--launcher", value))
