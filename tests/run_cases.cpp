@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -426,8 +427,8 @@ TEST(SearchPath, RelativeEntriesReachNoLibrary)
 	}
 }
 
-// Random argument vectors: whatever the bytes, the run ends in one of the known ways, and the
-// port is written exactly once exactly when it reports success.
+// Random argument vectors: whatever the bytes, the run ends as the arguments alone say, and the
+// port is written exactly once, with what they say, exactly when it reports success.
 std::string random_argument(std::mt19937 &rng)
 {
 	static constexpr std::string_view numberish = " \t+-0123456789abcdefxX8g";
@@ -444,6 +445,58 @@ std::string random_argument(std::mt19937 &rng)
 	return arg;
 }
 
+// A number as %i reads it, worked out here apart from the command, and its low 16 bits: white
+// space, a sign, then base 16 after 0x or 0X, base 8 after a 0, else base 10, up to the first
+// character that is no digit of the base. No digit is no number; a 0x without a hex digit after it
+// is the number 0 to glibc and msvcrt, and no number to musl.
+std::optional<short> number_read(std::string_view arg)
+{
+	auto digit = [](char c, int base) {
+		int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 :
+			    c >= 'A' && c <= 'F' ? c - 'A' + 10 : base;
+		return value < base ? value : -1;
+	};
+	size_t i = arg.find_first_not_of(" \t\n\v\f\r");
+	if (i == std::string_view::npos)
+		return std::nullopt;
+	arg.remove_prefix(i);
+	const bool negative = arg.starts_with('-');
+	if (arg.starts_with('-') || arg.starts_with('+'))
+		arg.remove_prefix(1);
+	int base = 10;
+	if (arg.starts_with("0x") || arg.starts_with("0X")) {
+		if (arg.size() > 2 && digit(arg[2], 16) >= 0) {
+			base = 16;
+			arg.remove_prefix(2);
+		} else if (target.musl) {
+			return std::nullopt;
+		} else {
+			return 0;
+		}
+	} else if (arg.starts_with('0')) {
+		base = 8;
+	}
+	if (arg.empty() || digit(arg[0], base) < 0)
+		return std::nullopt;
+	uint16_t low = 0;
+	for (size_t d = 0; d < arg.size() && digit(arg[d], base) >= 0; d++)
+		low = static_cast<uint16_t>(low * base + digit(arg[d], base));
+	return static_cast<short>(negative ? -low : low);
+}
+
+// How a run with these arguments must end, from the arguments alone.
+Expect expected_for(const std::vector<std::string> &args)
+{
+	if (args.size() != 2)
+		return fails(Outcome::usage);
+	std::optional<short> port = number_read(args[0]), value = number_read(args[1]);
+	if (!port)
+		return fails(Outcome::bad_address);
+	if (!value)
+		return fails(Outcome::bad_value);
+	return written(*port, *value);
+}
+
 class Random : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(Random, ArgumentVectors)
@@ -452,8 +505,6 @@ TEST_P(Random, ArgumentVectors)
 	Sandbox box;
 	box.place(Library::recording, box.bin());
 	std::mt19937 rng(seed);
-	const Output failures[] = {expected_output(Outcome::usage), expected_output(Outcome::bad_address),
-				   expected_output(Outcome::bad_value)};
 	int successes = 0;
 
 	for (int i = 0; i < target.random_runs; i++) {
@@ -464,26 +515,14 @@ TEST_P(Random, ArgumentVectors)
 		fs::remove(box.bin() / "inpout32.log");
 
 		Output got = box.run(args, std::nullopt);
-		std::optional<std::string> log = Sandbox::log(box.bin());
-		if (got.status == 0) {
-			successes++;
-			EXPECT_EQ(got.out, "");
-			EXPECT_EQ(got.err, "");
-			ASSERT_TRUE(log.has_value());
-			int port = 0, value = 0;
-			sscanf(log->c_str(), "Out32 %d %d", &port, &value);
-			EXPECT_EQ(*log, expected_log(written(static_cast<short>(port), static_cast<short>(value))));
-		} else {
-			bool known = false;
-			for (const Output &failure : failures)
-				known |= got.out == failure.out && got.err == failure.err && got.status == failure.status;
-			EXPECT_TRUE(known) << "status " << got.status << ", stdout \"" << got.out << "\", stderr \""
-					   << got.err << "\"";
-			EXPECT_EQ(log, std::optional<std::string>("exit\n"));
-		}
-		if (args.size() != 2) {
-			EXPECT_EQ(got.err, failures[0].err) << "usage for " << args.size() << " arguments";
-		}
+
+		const Expect expect = expected_for(args);
+		const Output want = expected_output(expect.outcome);
+		EXPECT_EQ(got.out, want.out);
+		EXPECT_EQ(got.err, want.err);
+		EXPECT_EQ(got.status, want.status);
+		EXPECT_EQ(Sandbox::log(box.bin()), expected_log(expect));
+		successes += expect.outcome == Outcome::written;
 		if (HasFailure())
 			break;
 	}
