@@ -296,7 +296,7 @@ clock_gettime(clockid_t clock, struct timespec *now)
 	if (first_look_ns < 0 && clock == CLOCK_MONOTONIC)
 		first_look_ns = ns;
 	now->tv_sec = ns / 1000000000LL;
-	now->tv_nsec = ns % 1000000000LL;
+	now->tv_nsec = (long)(ns % 1000000000LL);
 	return 0;
 }
 
