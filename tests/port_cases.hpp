@@ -94,6 +94,7 @@ inline const std::vector<PortCase> port_cases = {
 	{"base_not_a_number", {"0x378", "3"}, parport(0, "-1") + parport(1, "x888") + ppdev_loaded, enosys, "",
 	 {"no_port_io"}},
 	{"base_past_16_bits", {"0x378", "3"}, parport(0, "66424") + ppdev_loaded, enosys, "", {"no_port_io"}},
+	{"base_past_32_bits", {"0x378", "3"}, parport(0, "4294968184") + ppdev_loaded, enosys, "", {"no_port_io"}},
 
 	// The raw ways' causes, of the way tried last.
 	{"no_port_io", {"0xd010", "1"}, no_parports, enosys, "", {"no_port_io"}},
@@ -113,8 +114,11 @@ inline const std::vector<PortCase> port_cases = {
 	 "", {"no_parport_list", {"Permission denied", "Permission denied"}}},
 
 	// The driver's causes.
-	{"group_lp", {"0x378", "1"}, dev_port_refused + two_ports + Machine{{"dev/parport1.errno", "13"}}, eperm, "",
-	 {"group_lp", {"1"}}},
+	// A parallel port's register gets no word on a USB printer port.
+	{"group_lp", {"0x378", "1"}, dev_port_refused + two_ports + Machine{{"dev/parport1.errno", "13"}, {"dev/usb/lp0", ""}},
+	 eperm, "", {"group_lp", {"1", "Permission denied"}}},
+	{"group_lp_not_permitted", {"0x27a", "1"}, dev_port_refused + two_ports + Machine{{"dev/parport0.errno", "1"}}, eperm,
+	 "", {"group_lp", {"0", "Operation not permitted"}}},
 	{"no_ppdev", {"0x378", "1"}, dev_port_refused + ppdev_not_loaded + parport(1, "888") +
 	 Machine{{"dev/parport1.errno", "2"}}, eperm, "", {"no_ppdev", {"1"}}},
 	{"no_ppdev_node", {"0x378", "1"}, dev_port_refused + ppdev_loaded + parport(1, "888") +

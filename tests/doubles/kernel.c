@@ -20,6 +20,8 @@
  *	    parportN ... unclaimed	a request that ppdev refuses unclaimed
  *	    parportN claim slept 1 s, no signal woke it	(the process ends)
  *	    waited N s			at the end, when the process waited
+ *	    signal N's handler changed	at the end, of a handler not put back
+ *	    signal N's mask changed	at the end, of a signal not put back
  *
  * /dev/port is an ordinary file there, so what pwrite writes lands in it.
  * The clock runs on at once by what a process sleeps, and by a second for
@@ -66,6 +68,9 @@ static char claimed[1024];
 static unsigned long granted_from, granted_num;
 static long long slept_ns, first_look_ns = -1;
 static int waited;
+/* The process's signals as it started, which the library must leave as they were. */
+static sigset_t start_mask;
+static struct sigaction start_actions[_NSIG];
 
 /* The C library's `name` into `pointer`, a function pointer, which ISO C makes of no void *. */
 #define REAL(pointer, name) real(&(pointer), sizeof(pointer), name)
@@ -441,12 +446,31 @@ ioctl(int fd, unsigned long request, ...)
 __attribute__((constructor)) static void
 start(void)
 {
+	int number;
+
 	memset(parport_of, -1, sizeof parport_of);
+	sigprocmask(SIG_BLOCK, NULL, &start_mask);
+	for (number = 1; number < _NSIG; number++)
+		sigaction(number, NULL, &start_actions[number]);
 }
 
 __attribute__((destructor)) static void
 end(void)
 {
+	struct sigaction action;
+	sigset_t mask;
+	int number;
+
 	if (waited)
 		record("waited %lld s", (now_ns(CLOCK_MONOTONIC) - first_look_ns) / 1000000000LL);
+	sigprocmask(SIG_BLOCK, NULL, &mask);
+	/* SIGSEGV's handler is the stand-in's own, for outb. */
+	for (number = 1; number < _NSIG; number++) {
+		if (number == SIGSEGV || sigaction(number, NULL, &action) != 0)
+			continue;
+		if (action.sa_handler != start_actions[number].sa_handler)
+			record("signal %d's handler changed", number);
+		if (sigismember(&mask, number) != sigismember(&start_mask, number))
+			record("signal %d's mask changed", number);
+	}
 }
