@@ -26,6 +26,8 @@
 # does one that takes longer than PC_TIMEOUT seconds (default 900) or an answer out of step.
 
 pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+# mke2fs and debugfs are where Debian puts them, which a user's PATH doesn't name.
+[[ :$PATH: == *:/usr/sbin:* ]] || PATH=$PATH:/usr/sbin:/sbin
 
 pc_start() {
 	local work=$1 kernel=bookworm/amd64 trees=() modules='' users=() append='' room=64
@@ -110,7 +112,13 @@ pc_start() {
 	size=$(($(du -sm "$root" | cut -f1) * 5 / 4 + room))
 	rm -f "$image"
 	truncate -s "${size}M" "$image"
-	mke2fs -q -t ext4 -d "$root" "$image" || return
+	if [ "$(id -u)" -eq 0 ]; then
+		mke2fs -q -t ext4 -d "$root" "$image" || return
+	else
+		# A user's copies are the user's, whose number a user of the PC may have: they go on the
+		# disk as root's, as a package's files and busybox are.
+		fakeroot -- sh -c 'chown -R 0:0 "$1" && mke2fs -q -t ext4 -d "$1" "$2"' sh "$root" "$image" || return
+	fi
 
 	: >"$pc_work/lpt1"
 	: >"$pc_work/lpt2"

@@ -3,12 +3,14 @@
 //
 //	run_cases [gtest flags] --texts=FILE --command=FILE --recording=FILE --without-out32=FILE
 //	          --driver-closed=FILE --driver-open=FILE [--preload=FILE] [--library=FILE --kernel=FILE]
-//	          [--musl] [--launcher=FILE]... [--windows] [--random-runs=N] [--seed=N]
+//	          [--musl] [--launcher=FILE]... [--windows] [--random-runs=N] [--seed=N] [--scratch=DIR]
 //
 // --texts names the tests' file of fixed texts, which holds the command's messages.
 // --preload puts a library in LD_PRELOAD (the dlclose spy that lets the doubles see FreeLibrary).
 // --library and --kernel name the Linux port library and the kernel's stand-in, which its cases
 // preload instead.
+// --scratch names the folder where each run gets a folder of its own (made if missing; the
+// temporary folder by default), which must let programs run: the build tree, as a rule.
 // --musl expects the command's C library to be musl, which reads some numbers otherwise.
 // --launcher runs the command through another program (the Wine loader). --windows expects a
 // Windows build: text streams end lines with \r\n, WINEPATH holds the library search path, a
@@ -61,6 +63,7 @@ struct Target {
 	std::vector<std::string> launcher;
 	std::string preload;
 	fs::path port_library, kernel;
+	fs::path scratch;
 	bool musl = false;
 	bool windows = false;
 	std::map<std::string, std::string, std::less<>> texts;
@@ -190,7 +193,8 @@ class Sandbox {
 public:
 	Sandbox()
 	{
-		std::string pattern = (fs::temp_directory_path() / "mibrek-XXXXXX").string();
+		fs::create_directories(target.scratch);
+		std::string pattern = (target.scratch / "mibrek-XXXXXX").string();
 		if (mkdtemp(pattern.data()) == nullptr)
 			throw fs::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
 		root = pattern;
@@ -254,9 +258,15 @@ private:
 				env.emplace_back(*var);
 		if (search_path)
 			env.push_back(target.path_variable + "=" + *search_path);
+		// The loader splits LD_PRELOAD at spaces, which a path of the tree may hold: the command
+		// gets the library as a descriptor of ours, through a path of its own that holds none.
 		const std::string &preload = launch.preload ? *launch.preload : target.preload;
-		if (!preload.empty())
-			env.push_back("LD_PRELOAD=" + preload);
+		int preload_fd = -1;
+		if (!preload.empty()) {
+			if ((preload_fd = open(preload.c_str(), O_RDONLY)) == -1)
+				throw fs::filesystem_error("open", preload, std::error_code(errno, std::generic_category()));
+			env.push_back("LD_PRELOAD=/proc/self/fd/" + std::to_string(preload_fd));
+		}
 		env.insert(env.end(), launch.env.begin(), launch.env.end());
 
 		const fs::path out = root / "stdout", err = root / "stderr";
@@ -287,6 +297,8 @@ private:
 		int error = posix_spawn(&pid, c_argv[0], &actions, &attributes, c_argv.data(), c_env.data());
 		posix_spawn_file_actions_destroy(&actions);
 		posix_spawnattr_destroy(&attributes);
+		if (preload_fd != -1)
+			close(preload_fd);
 		int status = 0;
 		if (error != 0)
 			throw fs::filesystem_error("posix_spawn", argv[0], std::error_code(error, std::generic_category()));
@@ -547,6 +559,7 @@ bool option(std::string_view arg, std::string_view name, std::string &value)
 int main(int argc, char **argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
+	target.scratch = fs::temp_directory_path();
 	for (int i = 1; i < argc; i++) {
 		std::string_view arg = argv[i];
 		std::string value;
@@ -568,6 +581,8 @@ int main(int argc, char **argv)
 			target.port_library = fs::absolute(value);
 		else if (option(arg, "--kernel", value))
 			target.kernel = fs::absolute(value);
+		else if (option(arg, "--scratch", value))
+			target.scratch = fs::absolute(value);
 		else if (arg == "--musl")
 			target.musl = true;
 		else if (option(arg, "--launcher", value))

@@ -12,7 +12,8 @@
 #	test_done
 #
 # Each body runs in a subshell in a fresh folder of the check's own scratch folder ($TEST_DIR),
-# which is removed when every expectation held. A body's commands are joined with &&, as in git.
+# which is removed when every expectation held. A program that as_nobody runs goes in $RUN_DIR
+# instead, where nobody may reach it and run it (see below), and goes with it. A body's commands are joined with &&, as in git.
 # Prerequisites named first (test_expect_success ROOT,NOBODY 'what' 'body') skip the expectation
 # unless test_set_prereq has set each of them. ROOT is set for root; NOBODY where as_nobody works:
 # always for a user, and for root unless it can't become nobody (a user namespace that maps root
@@ -20,8 +21,11 @@
 
 test_lib_dir=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 test_name=$(basename "$0")
-# autopkgtest gives its tests a scratch folder of their own.
-TEST_DIR=$(mktemp -d "${AUTOPKGTEST_TMP:-${TMPDIR:-/tmp}}/$test_name.XXXXXX")
+# autopkgtest gives its tests a scratch folder of their own; CTest runs them in the build tree,
+# which lets programs run, as a temporary folder need not (a noexec mount).
+scratch=${AUTOPKGTEST_TMP:-$PWD}
+[ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
+TEST_DIR=$(mktemp -d "$scratch/$test_name.XXXXXX")
 chmod 755 "$TEST_DIR"
 test_count=0 test_failures=0 test_skipped=0 test_prereqs=" "
 
@@ -56,10 +60,10 @@ test_done() {
 		local skipped=
 		[ "$test_skipped" -eq 0 ] || skipped=", $test_skipped of them skipped"
 		echo "# $test_name: all $test_count passed$skipped"
-		rm -rf "$TEST_DIR"
+		rm -rf "$TEST_DIR" ${RUN_DIR:+"$RUN_DIR"}
 		exit 0
 	fi
-	echo "# $test_name: $test_failures of $test_count failed; kept $TEST_DIR"
+	echo "# $test_name: $test_failures of $test_count failed; kept $TEST_DIR${RUN_DIR:+ and $RUN_DIR}"
 	exit 1
 }
 
@@ -121,9 +125,26 @@ as_nobody() {
 		"$@"
 	fi
 }
-# NOBODY: as_nobody works, which root's may not (a user namespace that maps root alone).
-if why=$(as_nobody true 2>&1); then
-	test_set_prereq NOBODY
-else
+# NOBODY: as_nobody works, which root's may not (a user namespace that maps root alone), and
+# RUN_DIR is a folder where it may run programs. The build tree (the working directory) must let
+# programs run, but nobody may not reach it; a temporary folder may be one that only its owner may
+# enter, or on a noexec mount. So it is the first of these where nobody does run a program.
+if ! why=$(as_nobody true 2>&1); then
 	echo "# root can't become user nobody here: ${why:-setpriv failed}"
+else
+	for base in "$PWD" "${TMPDIR:-/tmp}" /var/tmp /tmp /dev/shm; do
+		RUN_DIR=$(mktemp -d "$base/$test_name.XXXXXX" 2>/dev/null) || continue
+		chmod 755 "$RUN_DIR"
+		# A program there must run, and find what lies beside it.
+		cp "$(type -P true)" "$RUN_DIR/true" && chmod 755 "$RUN_DIR/true" &&
+			as_nobody "$RUN_DIR/true" 2>/dev/null && as_nobody cat "$RUN_DIR/true" >/dev/null 2>&1 &&
+			rm "$RUN_DIR/true" && break
+		rm -rf "$RUN_DIR"
+		RUN_DIR=
+	done
+	if [ -n "$RUN_DIR" ]; then
+		test_set_prereq NOBODY
+	else
+		echo "# user nobody can run no program in the working directory nor in a temporary folder here"
+	fi
 fi
