@@ -177,15 +177,20 @@ redirect(const char **path, char *buf, size_t size)
 	return error;
 }
 
-static int
-open_as(const char *name, const char *path, int flags, mode_t mode)
+int
+open(const char *path, int flags, ...)
 {
 	char buf[PATH_MAX];
 	const char *given = path;
 	int (*real_open)(const char *, int, ...);
 	int error, fd, number, end = 0;
+	va_list ap;
+	mode_t mode;
 
-	REAL(real_open, name);
+	va_start(ap, flags);
+	mode = va_arg(ap, mode_t);
+	va_end(ap);
+	REAL(real_open, "open");
 	if ((error = redirect(&path, buf, sizeof buf)) != 0) {
 		errno = error;
 		return -1;
@@ -200,41 +205,19 @@ open_as(const char *name, const char *path, int flags, mode_t mode)
 	return fd;
 }
 
-int
-open(const char *path, int flags, ...)
-{
-	va_list ap;
-	mode_t mode;
-
-	va_start(ap, flags);
-	mode = va_arg(ap, mode_t);
-	va_end(ap);
-	return open_as("open", path, flags, mode);
-}
-
 #ifdef __GLIBC__
 /* glibc's names for the same calls with 64-bit offsets; musl's headers make them macros. */
-int
-open64(const char *path, int flags, ...)
-{
-	va_list ap;
-	mode_t mode;
-
-	va_start(ap, flags);
-	mode = va_arg(ap, mode_t);
-	va_end(ap);
-	return open_as("open64", path, flags, mode);
-}
+int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 #endif
 
-static FILE *
-fopen_as(const char *name, const char *path, const char *mode)
+FILE *
+fopen(const char *path, const char *mode)
 {
 	char buf[PATH_MAX];
 	FILE *(*real_fopen)(const char *, const char *);
 	int error;
 
-	REAL(real_fopen, name);
+	REAL(real_fopen, "fopen");
 	if ((error = redirect(&path, buf, sizeof buf)) != 0) {
 		errno = error;
 		return NULL;
@@ -242,18 +225,8 @@ fopen_as(const char *name, const char *path, const char *mode)
 	return real_fopen(path, mode);
 }
 
-FILE *
-fopen(const char *path, const char *mode)
-{
-	return fopen_as("fopen", path, mode);
-}
-
 #ifdef __GLIBC__
-FILE *
-fopen64(const char *path, const char *mode)
-{
-	return fopen_as("fopen64", path, mode);
-}
+FILE *fopen64(const char *path, const char *mode) __attribute__((alias("fopen")));
 #endif
 
 DIR *
