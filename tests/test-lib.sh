@@ -13,7 +13,8 @@
 #
 # Each body runs in a subshell in a fresh folder of the check's own scratch folder ($TEST_DIR),
 # which is removed when every expectation held. A program that as_nobody runs goes in $RUN_DIR
-# instead, where nobody may reach it and run it (see below), and goes with it. A body's commands are joined with &&, as in git.
+# instead, where nobody may reach it and run it (see below), and goes with it. A body's commands
+# are joined with &&, as in git.
 # Prerequisites named first (test_expect_success ROOT,NOBODY 'what' 'body') skip the expectation
 # unless test_set_prereq has set each of them. ROOT is set for root; NOBODY where as_nobody works:
 # always for a user, and for root unless it can't become nobody (a user namespace that maps root
@@ -129,22 +130,24 @@ as_nobody() {
 # RUN_DIR is a folder where it may run programs. The build tree (the working directory) must let
 # programs run, but nobody may not reach it; a temporary folder may be one that only its owner may
 # enter, or on a noexec mount. So it is the first of these where nobody does run a program.
-if ! why=$(as_nobody true 2>&1); then
-	echo "# root can't become user nobody here: ${why:-setpriv failed}"
-else
+make_run_dir() {
+	local base
 	for base in "$PWD" "${TMPDIR:-/tmp}" /var/tmp /tmp /dev/shm; do
 		RUN_DIR=$(mktemp -d "$base/$test_name.XXXXXX" 2>/dev/null) || continue
 		chmod 755 "$RUN_DIR"
 		# A program there must run, and find what lies beside it.
 		cp "$(type -P true)" "$RUN_DIR/true" && chmod 755 "$RUN_DIR/true" &&
 			as_nobody "$RUN_DIR/true" 2>/dev/null && as_nobody cat "$RUN_DIR/true" >/dev/null 2>&1 &&
-			rm "$RUN_DIR/true" && break
+			rm "$RUN_DIR/true" && return 0
 		rm -rf "$RUN_DIR"
 		RUN_DIR=
 	done
-	if [ -n "$RUN_DIR" ]; then
-		test_set_prereq NOBODY
-	else
-		echo "# user nobody can run no program in the working directory nor in a temporary folder here"
-	fi
+	return 1
+}
+if ! why=$(as_nobody true 2>&1); then
+	echo "# root can't become user nobody here: ${why:-setpriv failed}"
+elif make_run_dir; then
+	test_set_prereq NOBODY
+else
+	echo "# user nobody can run no program in the working directory nor in a temporary folder here"
 fi
