@@ -45,6 +45,10 @@ read_low_16_bits(const char *arg, unsigned short *number)
 		if (digit + 1 < stop && (digit[1] == 'x' || digit[1] == 'X')) {
 			base = 16;
 			digit += 2;
+		} else if (digit + 1 < stop && (digit[1] == 'b' || digit[1] == 'B')) {
+			/* C23's %i, glibc's since 2.38, also reads 0b and binary digits. */
+			base = 2;
+			digit += 2;
 		}
 	}
 	/* Unsigned arithmetic wraps, which keeps the low bits exact. */

@@ -460,9 +460,15 @@ std::string random_argument(std::mt19937 &rng)
 // A number as %i reads it, worked out here apart from the command, and its low 16 bits: white
 // space, a sign, then base 16 after 0x or 0X, base 8 after a 0, else base 10, up to the first
 // character that is no digit of the base. No digit is no number; a 0x without a hex digit after it
-// is the number 0 to glibc and msvcrt, and no number to musl.
+// is the number 0 to glibc and msvcrt, and no number to musl. glibc's %i since 2.38 is C23's, which
+// also reads base 2 after 0b or 0B (the command is built as this runner is, on the same glibc).
 std::optional<short> number_read(std::string_view arg)
 {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 38)
+	const bool reads_binary = !target.musl && !target.windows;
+#else
+	const bool reads_binary = false;
+#endif
 	auto digit = [](char c, int base) {
 		int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 :
 			    c >= 'A' && c <= 'F' ? c - 'A' + 10 : base;
@@ -485,6 +491,10 @@ std::optional<short> number_read(std::string_view arg)
 		} else {
 			return 0;
 		}
+	} else if (reads_binary && (arg.starts_with("0b") || arg.starts_with("0B")) && arg.size() > 2 &&
+		   digit(arg[2], 2) >= 0) {
+		base = 2;
+		arg.remove_prefix(2);
 	} else if (arg.starts_with('0')) {
 		base = 8;
 	}

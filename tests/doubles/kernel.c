@@ -46,6 +46,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -72,17 +73,22 @@ static int waited;
 static sigset_t start_mask;
 static struct sigaction start_actions[_NSIG];
 
-/* The C library's `name` into `pointer`, a function pointer, which ISO C makes of no void *. */
-#define REAL(pointer, name) real(&(pointer), sizeof(pointer), name)
+/*
+ * The C library's `name` into `pointer`, a function pointer, which ISO C makes of no void *.
+ * Each is looked up once: dlsym may free, and a sanitizer's free may call what this answers for.
+ */
+#define REAL(pointer, name)                                        \
+	do {                                                       \
+		static void *symbol;                               \
+		real(&symbol, &(pointer), sizeof(pointer), name);  \
+	} while (0)
 
 static void
-real(void *pointer, size_t size, const char *name)
+real(void **symbol, void *pointer, size_t size, const char *name)
 {
-	void *symbol = dlsym(RTLD_NEXT, name);
-
-	if (symbol == NULL)
+	if (*symbol == NULL && (*symbol = dlsym(RTLD_NEXT, name)) == NULL)
 		abort();
-	memcpy(pointer, &symbol, size);
+	memcpy(pointer, symbol, size);
 }
 
 /* fopen as the C library has it, for the stand-in's own files. */
@@ -255,14 +261,18 @@ close(int fd)
 	return real_close(fd);
 }
 
+/* The kernel's clock, asked directly: a sanitizer's allocator reads the clock too. */
 static long long
 now_ns(clockid_t clock)
 {
 	struct timespec now;
-	int (*real_clock_gettime)(clockid_t, struct timespec *);
 
-	REAL(real_clock_gettime, "clock_gettime");
-	real_clock_gettime(clock, &now);
+#ifdef SYS_clock_gettime64
+	/* A 32-bit musl's timespec is the kernel's 64-bit one. */
+	syscall(SYS_clock_gettime64, clock, &now);
+#else
+	syscall(SYS_clock_gettime, clock, &now);
+#endif
 	return now.tv_sec * 1000000000LL + now.tv_nsec + slept_ns;
 }
 
