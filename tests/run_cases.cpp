@@ -448,9 +448,12 @@ std::string random_argument(std::mt19937 &rng)
 	int roll = percent(rng);
 	size_t length = roll < 10 ? 0 : roll < 12 ? target.long_argument : roll < 80 ? rng() % 16 + 1 : rng() % 256 + 1;
 	bool number_like = percent(rng) < 70;
+	// A Windows program gets its arguments through the system's code page, which turns bytes past
+	// ASCII into others (Wine in a C locale drops their top bit): it is given ASCII alone.
+	const unsigned top = target.windows ? 127 : 255;
 	std::string arg(length, ' ');
 	for (char &c : arg)
-		c = number_like ? numberish[rng() % numberish.size()] : static_cast<char>(rng() % 255 + 1);
+		c = number_like ? numberish[rng() % numberish.size()] : static_cast<char>(rng() % top + 1);
 	// Most number-like arguments should start like a number, or few runs would get as far as the write.
 	if (number_like && length > 0 && percent(rng) < 70)
 		arg[0] = static_cast<char>('0' + rng() % 10);
@@ -506,6 +509,24 @@ std::optional<short> number_read(std::string_view arg)
 	return static_cast<short>(negative ? -low : low);
 }
 
+// The arguments as a trace shows them: quoted, other bytes than printable ASCII as \xNN, and the
+// first 60 bytes of a long one.
+std::string shown(const std::vector<std::string> &args)
+{
+	std::string text;
+	for (const std::string &arg : args) {
+		text += " \"";
+		for (size_t i = 0; i < arg.size() && i < 60; i++) {
+			const unsigned char c = static_cast<unsigned char>(arg[i]);
+			char escaped[8];
+			snprintf(escaped, sizeof escaped, "\\x%02x", c);
+			text += c >= 0x20 && c < 0x7f && c != '"' && c != '\\' ? std::string(1, static_cast<char>(c)) : escaped;
+		}
+		text += arg.size() > 60 ? "\"..." : "\"";
+	}
+	return text;
+}
+
 // How a run with these arguments must end, from the arguments alone.
 Expect expected_for(const std::vector<std::string> &args)
 {
@@ -533,7 +554,8 @@ TEST_P(Random, ArgumentVectors)
 		std::vector<std::string> args(rng() % 4 == 0 ? rng() % 6 : 2);
 		for (auto &arg : args)
 			arg = random_argument(rng);
-		SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i));
+		SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(i) + ", arguments" +
+			     shown(args));
 		fs::remove(box.bin() / "inpout32.log");
 
 		Output got = box.run(args, std::nullopt);
