@@ -22,8 +22,9 @@
 # any other group that --user names (a system group, numbered down from 999, as addgroup does), device
 # nodes as Debian's udev makes them, and the files of the trees given, hard-linked. Commands reach
 # the PC's second serial port through two FIFOs; each runs as root in a shell of its own, in /tmp
-# (a tmpfs), exactly once: a command that the PC got garbled runs nothing and stops the script, as
-# does one that takes longer than PC_TIMEOUT seconds (default 900) or an answer out of step.
+# (a tmpfs), exactly once, with output of its own: a command that the PC got garbled runs nothing
+# and stops the script, as does one that takes longer than PC_TIMEOUT seconds (default 900) or an
+# answer out of step; one that the PC could not start ends the (sub)shell that sent it.
 
 pc_here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 # mke2fs and debugfs are where Debian puts them, which a user's PATH doesn't name.
@@ -133,7 +134,8 @@ pc_start() {
 		-drive "file=$image,if=none,id=root,format=raw,cache=unsafe" -device nvme,drive=root,serial=disk \
 		-kernel "$kernel_dir"/boot/vmlinuz-* -initrd "$pc_work/initramfs.cpio" \
 		-append "console=ttyS0 quiet panic=-1 $append" </dev/null &
-	pc_qemu=$! pc_number=0
+	pc_qemu=$!
+	echo 0 >"$pc_work/number"
 	trap pc_kill EXIT
 	exec {pc_to}>"$pc_work/agent.in" {pc_from}<"$pc_work/agent.out"
 	local line
@@ -176,10 +178,17 @@ pc_run() {
 	read -r word status number <<<"$line"
 	if [ "$word" != status ] || ! [[ $status =~ ^[0-9]+$ ]]; then
 		pc_broken "the PC answered \"$line\"" "$1"
-	elif [ "$status" -gt 255 ]; then
-		pc_broken "the PC got the command garbled and ran nothing of it" "$1"
 	elif [ "$number" != "$pc_number" ]; then
 		pc_broken "the PC answered command $number, not $pc_number" "$1"
+	elif [ "$status" -eq 256 ]; then
+		pc_broken "the PC got the command garbled and ran nothing of it" "$1"
+	elif [ "$status" -eq 257 ]; then
+		# The channel is in step: the PC stays up, and whatever checks the command fails.
+		printf '%s' "$err" | base64 -d >&2
+		echo "pc_run: the PC could not start the command, and ran nothing of it: $1" >&2
+		exit 1
+	elif [ "$status" -gt 257 ]; then
+		pc_broken "the PC answered \"$line\"" "$1"
 	fi
 	printf '%s' "$out" | base64 -d
 	printf '%s' "$err" | base64 -d >&2
@@ -189,7 +198,10 @@ pc_run() {
 # pc_send COMMAND: sends COMMAND as one line, in one write: its number, which the answer repeats,
 # the md5sum of the script, which the PC checks before it runs anything, and the script's base64.
 pc_send() {
-	pc_number=$((${pc_number:-0} + 1))
+	# Counted in a file: pc_run runs in subshells ($(pc_run ...), a check's body), which keep no
+	# variable of theirs.
+	pc_number=$(($(cat "$pc_work/number") + 1))
+	echo "$pc_number" >"$pc_work/number"
 	printf '%s %s %s\n' "$pc_number" "$(printf '%s' "$1" | md5sum | cut -d' ' -f1)" \
 		"$(printf '%s' "$1" | base64 -w 0)" >&"$pc_to"
 }

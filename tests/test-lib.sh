@@ -130,15 +130,16 @@ as_nobody() {
 # RUN_DIR is a folder where it may run programs. The build tree (the working directory) must let
 # programs run, but nobody may not reach it; a temporary folder may be one that only its owner may
 # enter, or on a noexec mount. So it is the first of these where nobody does run a program.
+# make_run_dir [CHECK]: the first where CHECK DIR holds too, into RUN_DIR.
 make_run_dir() {
-	local base
+	local base check=${1:-true}
 	for base in "$PWD" "${TMPDIR:-/tmp}" /var/tmp /tmp /dev/shm; do
 		RUN_DIR=$(mktemp -d "$base/$test_name.XXXXXX" 2>/dev/null) || continue
 		chmod 755 "$RUN_DIR"
 		# A program there must run, and find what lies beside it.
 		cp "$(type -P true)" "$RUN_DIR/true" && chmod 755 "$RUN_DIR/true" &&
 			as_nobody "$RUN_DIR/true" 2>/dev/null && as_nobody cat "$RUN_DIR/true" >/dev/null 2>&1 &&
-			rm "$RUN_DIR/true" && return 0
+			rm "$RUN_DIR/true" && "$check" "$RUN_DIR" && return 0
 		rm -rf "$RUN_DIR"
 		RUN_DIR=
 	done
