@@ -19,12 +19,14 @@ inline Machine operator+(Machine a, const Machine &b)
 	return a;
 }
 
-// parportN as the kernel lists it, with its device node: BASE as base-addr gives it, and the
-// device that holds the port ("none" when none does).
-inline Machine parport(int n, const std::string &base, const std::string &holder = "none")
+// parportN as the kernel lists it, with its device node: base-addr holds BASE, then the ECP
+// registers' base (BASE + 0x400 on an ECP port) or 0; devices/active the device that holds the port
+// ("none" when none does).
+inline Machine parport(int n, const std::string &base, const std::string &holder = "none",
+		       const std::string &ecp_base = "0")
 {
 	const std::string dir = "proc/sys/dev/parport/parport" + std::to_string(n);
-	return {{dir + "/base-addr", base + "\t" + base + "\n"},
+	return {{dir + "/base-addr", base + "\t" + ecp_base + "\n"},
 		{dir + "/devices/active", holder + "\n"},
 		{"dev/parport" + std::to_string(n), ""}};
 }
@@ -32,12 +34,19 @@ inline Machine parport(int n, const std::string &base, const std::string &holder
 inline const Machine no_parports = {{"proc/sys/dev/parport/.keep", ""}};
 inline const Machine dev_port = {{"dev/port", std::string(65536, '\x5a')}};
 inline const Machine dev_port_refused = {{"dev/port.errno", "13"}};
-inline const Machine ppdev_loaded = {{"proc/devices", "Character devices:\n  1 mem\n 99 ppdev\n"}};
-inline const Machine ppdev_not_loaded = {{"proc/devices", "Character devices:\n  1 mem\n"}};
+// As the kernel writes it: character devices, then block devices, each "%3d %s\n".
+inline const Machine ppdev_loaded = {{"proc/devices", "Character devices:\n  1 mem\n  4 /dev/vc/0\n 99 ppdev\n"
+						       "180 usb\n\nBlock devices:\n  7 loop\n259 blkext\n"}};
+inline const Machine ppdev_not_loaded = {{"proc/devices", "Character devices:\n  1 mem\n  4 /dev/vc/0\n180 usb\n"
+							   "\nBlock devices:\n  7 loop\n259 blkext\n"}};
 inline const Machine locked_down = {{"sys/kernel/security/lockdown", "none [integrity] confidentiality\n"}};
 inline const Machine not_locked_down = {{"sys/kernel/security/lockdown", "[none] integrity confidentiality\n"}};
-// The two parallel ports of a PC, as the kernel numbers them.
-inline const Machine two_ports = parport(0, "632") + parport(1, "888") + ppdev_loaded;
+// The two parallel ports of a PC, as the kernel numbers them; the second is an ECP port.
+inline const Machine two_ports = parport(0, "632") + parport(1, "888", "none", "1912") + ppdev_loaded;
+// Two PCI cards' ports, at 0xb000 and 0xe010.
+inline const Machine pci_ports = parport(2, "45056") + parport(3, "57360", "none", "57368") + ppdev_loaded;
+// A device that isn't there; no device index left for a claim; the system's table of open files full.
+inline const char *const enxio = "6", *const enospc = "28", *const enfile = "23";
 
 // What the library's line gives as the cause: a fixed text and its parts.
 struct Cause {
@@ -46,6 +55,8 @@ struct Cause {
 };
 
 enum class Claim { free, sleeps };
+// The signals that the command starts with: as they are, every one blocked, every one ignored.
+enum class Signals { as_usual, blocked, ignored };
 
 struct PortCase {
 	const char *name;
@@ -56,7 +67,8 @@ struct PortCase {
 	Cause cause = {};         // of a refusal; none when the port was written
 	std::string usb = {};     // the USB printer port that the refusal names
 	Claim claim = Claim::free;
-	bool all_signals_blocked = false;
+	Signals signals = Signals::as_usual;
+	Machine settings = {};   // more of the stand-in's settings: reopen, claim's errno, timer_create
 };
 
 inline const char *const eperm = "1", *const enosys = "38";
@@ -86,6 +98,12 @@ inline const std::vector<PortCase> port_cases = {
 	{"driver_under_lockdown", {"0x378", "0x55"}, dev_port_refused + two_ports + locked_down, eperm,
 	 "parport1 data 0x55\n"},
 	{"driver_base_at_top", {"0xfffe", "3"}, parport(0, "65534") + ppdev_loaded, eperm, "parport0 data 0x03\n"},
+	{"driver_pci_card_data", {"0xe010", "0x81"}, dev_port_refused + pci_ports, eperm, "parport3 data 0x81\n"},
+	{"driver_pci_card_control", {"0xb002", "0x04"}, dev_port_refused + pci_ports, eperm,
+	 "parport2 direction forward\nparport2 control 0x04\n"},
+	// A port that is going away lists a base-addr that reads nothing.
+	{"driver_past_a_port_going_away", {"0x378", "0x41"}, dev_port_refused + two_ports +
+	 Machine{{"proc/sys/dev/parport/parport0/base-addr", ""}}, eperm, "parport1 data 0x41\n"},
 
 	// What is no parallel port's register.
 	{"base_at_top_wraps_to_no_port", {"0", "3"}, parport(0, "65534") + parport(1, "65535") + ppdev_loaded, enosys, "",
@@ -95,6 +113,7 @@ inline const std::vector<PortCase> port_cases = {
 	 {"no_port_io"}},
 	{"base_past_16_bits", {"0x378", "3"}, parport(0, "66424") + ppdev_loaded, enosys, "", {"no_port_io"}},
 	{"base_past_32_bits", {"0x378", "3"}, parport(0, "4294968184") + ppdev_loaded, enosys, "", {"no_port_io"}},
+	{"ecp_base_is_no_port", {"0x778", "3"}, two_ports, enosys, "", {"no_port_io"}},
 
 	// The raw ways' causes, of the way tried last.
 	{"no_port_io", {"0xd010", "1"}, no_parports, enosys, "", {"no_port_io"}},
@@ -104,10 +123,14 @@ inline const std::vector<PortCase> port_cases = {
 	 {"no_rights", {"Permission denied"}}},
 	{"dev_port_other_error", {"0xd010", "1"}, Machine{{"dev/port.errno", "6"}} + no_parports, eperm, "",
 	 {nullptr, {"No such device or address"}}},
+	{"dev_port_other_error_under_lockdown", {"0xd010", "1"}, Machine{{"dev/port.errno", "19"}} + no_parports +
+	 locked_down, enosys, "", {nullptr, {"No such device"}}},
 	{"locked_down", {"0xd010", "1"}, dev_port_refused + no_parports + locked_down, eperm, "",
 	 {"locked_down", {"integrity"}}},
 	{"usb_printer_port_named", {"0xd010", "1"}, Machine{{"dev/usb/lp0", ""}} + no_parports, enosys, "",
 	 {"no_port_io"}, "/dev/usb/lp0"},
+	{"usb_devices_other_than_printers", {"0xd010", "1"}, Machine{{"dev/usb/hiddev0", ""}, {"dev/usb/legousbtower0", ""}} +
+	 no_parports, enosys, "", {"no_port_io"}},
 	{"parport_list_hidden", {"0xd010", "1"}, Machine{{"proc/sys.errno", "2"}}, eperm, "",
 	 {"no_parport_list", {"No such file or directory", "Operation not permitted"}}},
 	{"parport_list_refused", {"0x378", "1"}, Machine{{"proc/sys/dev/parport.errno", "13"}} + dev_port_refused, eperm,
@@ -117,8 +140,24 @@ inline const std::vector<PortCase> port_cases = {
 	// A parallel port's register gets no word on a USB printer port.
 	{"group_lp", {"0x378", "1"}, dev_port_refused + two_ports + Machine{{"dev/parport1.errno", "13"}, {"dev/usb/lp0", ""}},
 	 eperm, "", {"group_lp", {"1", "Permission denied"}}},
-	{"group_lp_not_permitted", {"0x27a", "1"}, dev_port_refused + two_ports + Machine{{"dev/parport0.errno", "1"}}, eperm,
-	 "", {"group_lp", {"0", "Operation not permitted"}}},
+	{"group_lp_not_permitted", {"0x27a", "1"}, dev_port_refused + two_ports +
+	 Machine{{"dev/parport0.errno", "1"}, {"dev/usb/lp0", ""}}, eperm, "", {"group_lp", {"0", "Operation not permitted"}}},
+	// A node without ppdev (a static /dev, a container given the host's nodes), a port that went away
+	// or no room when claimed, no more files open after an interrupted claim: no wait, the system's
+	// words.
+	{"node_without_driver", {"0x378", "1"}, dev_port_refused + two_ports + Machine{{"dev/parport1.errno", enxio}},
+	 eperm, "", {"parport_error", {"1", "No such device or address"}}},
+	{"claim_of_a_port_gone", {"0x378", "1"}, dev_port_refused + two_ports, eperm, "",
+	 {"parport_error", {"1", "No such device or address"}}, {}, Claim::free, Signals::as_usual, {{"claim", enxio}}},
+	{"claim_without_room", {"0x37a", "1"}, dev_port_refused + two_ports, eperm, "",
+	 {"parport_error", {"1", "No space left on device"}}, {}, Claim::free, Signals::as_usual, {{"claim", enospc}}},
+	{"reopen_after_interrupted_claim_fails", {"0x378", "1"}, dev_port_refused + two_ports, eperm, "waited 1 s\n",
+	 {"parport_error", {"1", "Too many open files in system"}}, {}, Claim::sleeps, Signals::as_usual,
+	 {{"reopen", enfile}}},
+	// Without a timer of its own the claim could sleep without bound: the port is not claimed.
+	{"no_timer_for_the_claim", {"0x378", "1"}, dev_port_refused + two_ports, eperm, "",
+	 {"parport_error", {"1", "Resource temporarily unavailable"}}, {}, Claim::free, Signals::as_usual,
+	 {{"timer_create", "11"}}},
 	{"no_ppdev", {"0x378", "1"}, dev_port_refused + ppdev_not_loaded + parport(1, "888") +
 	 Machine{{"dev/parport1.errno", "2"}}, eperm, "", {"no_ppdev", {"1"}}},
 	{"no_ppdev_node", {"0x378", "1"}, dev_port_refused + ppdev_loaded + parport(1, "888") +
@@ -132,5 +171,7 @@ inline const std::vector<PortCase> port_cases = {
 	{"held_by_one_that_slipped_in", {"0x37a", "1"}, dev_port_refused + two_ports, eperm, "waited 5 s\n",
 	 {"not_free", {"1"}}, {}, Claim::sleeps},
 	{"held_with_every_signal_blocked", {"0x378", "1"}, dev_port_refused + two_ports, eperm, "waited 5 s\n",
-	 {"not_free", {"1"}}, {}, Claim::sleeps, true},
+	 {"not_free", {"1"}}, {}, Claim::sleeps, Signals::blocked},
+	{"held_with_every_signal_ignored", {"0x378", "1"}, dev_port_refused + two_ports, eperm, "waited 5 s\n",
+	 {"not_free", {"1"}}, {}, Claim::sleeps, Signals::ignored},
 };

@@ -180,11 +180,11 @@ std::optional<std::string> read_file(const fs::path &file)
 }
 
 // How a run starts, where it differs from the usual: what is preloaded instead of --preload, more
-// environment, and a signal mask that blocks every signal.
+// environment, and the signals blocked or ignored.
 struct Launch {
 	std::optional<std::string> preload;
 	std::vector<std::string> env;
-	bool all_signals_blocked = false;
+	Signals signals = Signals::as_usual;
 };
 
 // A folder per run: bin/ holds the command and maybe a library beside it, path/ is on the
@@ -287,14 +287,25 @@ private:
 		posix_spawn_file_actions_addchdir_np(&actions, work().c_str());
 		posix_spawnattr_t attributes;
 		posix_spawnattr_init(&attributes);
-		if (launch.all_signals_blocked) {
+		if (launch.signals == Signals::blocked) {
 			sigset_t all;
 			sigfillset(&all);
 			posix_spawnattr_setsigmask(&attributes, &all);
 			posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
 		}
+		// What is ignored stays ignored across exec: ours, for the spawn.
+		std::map<int, struct sigaction> ours;
+		for (int number = 1; launch.signals == Signals::ignored && number < NSIG; number++) {
+			struct sigaction ignore = {};
+			ignore.sa_handler = SIG_IGN;
+			if (number != SIGKILL && number != SIGSTOP && number != SIGCHLD && number != SIGSEGV &&
+			    sigaction(number, &ignore, &ours[number]) != 0)
+				ours.erase(number);
+		}
 		pid_t pid;
 		int error = posix_spawn(&pid, c_argv[0], &actions, &attributes, c_argv.data(), c_env.data());
+		for (const auto &[number, action] : ours)
+			sigaction(number, &action, nullptr);
 		posix_spawn_file_actions_destroy(&actions);
 		posix_spawnattr_destroy(&attributes);
 		if (preload_fd != -1)
@@ -376,9 +387,11 @@ TEST_P(PortCases, Run)
 	std::ofstream(machine / "ioperm") << c.ioperm << "\n";
 	if (c.claim == Claim::sleeps)
 		std::ofstream(machine / "claim") << "sleeps\n";
+	for (const MachineFile &setting : c.settings)
+		std::ofstream(machine / setting.path) << setting.content << "\n";
 
 	Output got = box.run(c.args, std::nullopt,
-			     {target.kernel.string(), {"MIBREK_MACHINE=" + machine.string()}, c.all_signals_blocked});
+			     {target.kernel.string(), {"MIBREK_MACHINE=" + machine.string()}, c.signals});
 
 	std::string err;
 	if (c.cause.text != nullptr || !c.cause.parts.empty()) {

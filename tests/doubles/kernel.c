@@ -8,9 +8,14 @@
  *			/proc/sys/dev, /proc/devices and /sys/kernel/security
  *			find instead; a file PATH.errno beside a path (or one of
  *			its folders) makes every open of it fail with that errno
- *	ioperm		"granted", or the errno that ioperm fails with
+ *	ioperm		"granted", or the errno that ioperm fails with (a
+ *			range past the 65536 ports, or of none, fails with
+ *			EINVAL first, as the kernel checks it first)
  *	claim		"sleeps" (another device slipped in: a claim sleeps
  *			until a signal ends it), or an errno; free without it
+ *	reopen		the errno of every open of a /dev/parportN after the
+ *			first (the kernel out of memory for a second one)
+ *	timer_create	the errno that timer_create fails with (RLIMIT_SIGPENDING)
  *	log		what this writes, one line per event:
  *	    outb PORT BYTE		a raw write, once ioperm granted PORT
  *	    outb PORT BYTE outside ioperm	a raw write that the CPU refuses
@@ -19,14 +24,20 @@
  *	    parportN direction forward|reverse
  *	    parportN ... unclaimed	a request that ppdev refuses unclaimed
  *	    parportN claim slept 1 s, no signal woke it	(the process ends)
+ *	    open of no device PATH	an open of a /dev/parport that no kernel has
  *	    waited N s			at the end, when the process waited
  *	    signal N's handler changed	at the end, of a handler not put back
  *	    signal N's mask changed	at the end, of a signal not put back
+ *	    signal N's pending changed	at the end, of a signal taken or left
+ *	    PATH left open		at the end, of a file, folder or device
+ *	    used the CPU for over 1 s	at the end: a wait that looked without pause
  *
  * /dev/port is an ordinary file there, so what pwrite writes lands in it.
  * The clock runs on at once by what a process sleeps, and by a second for
  * each claim that a signal ended (a slow look on a busy machine), so a
- * five-second wait takes milliseconds.  A raw write is the CPU's: the
+ * five-second wait takes milliseconds.  A claim that sleeps takes a
+ * signal that comes while it is under way for none: it sleeps only once 50 ms
+ * have passed, as a claim on a busy machine may.  A raw write is the CPU's: the
  * instruction faults without the kernel's permission, and the fault's
  * handler reads the port and byte from the registers.
  *
@@ -45,6 +56,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -66,11 +78,18 @@ static const char *const redirected[] = {
 /* Of each descriptor of a /dev/parportN: N, or -1; and whether it holds the port. */
 static int parport_of[1024];
 static char claimed[1024];
+/* What the library has open of the machine's files, which it must close: descriptors, folders, files. */
+static char open_path[1024][64];
+static struct {
+	void *stream;
+	char path[64];
+} open_streams[64];
+static int parport_opens;
 static unsigned long granted_from, granted_num;
 static long long slept_ns, first_look_ns = -1;
 static int waited;
 /* The process's signals as it started, which the library must leave as they were. */
-static sigset_t start_mask;
+static sigset_t start_mask, start_pending;
 static struct sigaction start_actions[_NSIG];
 
 /*
@@ -197,6 +216,14 @@ open(const char *path, int flags, ...)
 	mode = va_arg(ap, mode_t);
 	va_end(ap);
 	REAL(real_open, "open");
+	if (strncmp(given, "/dev/parport", strlen("/dev/parport")) == 0) {
+		if (sscanf(given, "/dev/parport%d%n", &number, &end) != 1 || given[end] != '\0' || number < 0)
+			record("open of no device %s", given);
+		else if (parport_opens++ > 0 && (setting("reopen", buf, sizeof buf), buf[0] != '\0')) {
+			errno = atoi(buf);
+			return -1;
+		}
+	}
 	if ((error = redirect(&path, buf, sizeof buf)) != 0) {
 		errno = error;
 		return -1;
@@ -205,6 +232,8 @@ open(const char *path, int flags, ...)
 	if (fd >= 0 && fd < 1024) {
 		parport_of[fd] = -1;
 		claimed[fd] = 0;
+		if (path == buf)
+			snprintf(open_path[fd], sizeof open_path[fd], "%s", given);
 		if (sscanf(given, "/dev/parport%d%n", &number, &end) == 1 && given[end] == '\0')
 			parport_of[fd] = number;
 	}
@@ -216,11 +245,27 @@ open(const char *path, int flags, ...)
 int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 #endif
 
+/* Notes a stream of the machine's, DIR or FILE, as open; or, of path NULL, as closed. */
+static void
+note_stream(void *stream, const char *path)
+{
+	size_t i;
+
+	for (i = 0; i < sizeof open_streams / sizeof *open_streams; i++)
+		if (path != NULL ? open_streams[i].stream == NULL : open_streams[i].stream == stream) {
+			open_streams[i].stream = path != NULL ? stream : NULL;
+			if (path != NULL)
+				snprintf(open_streams[i].path, sizeof open_streams[i].path, "%s", path);
+			return;
+		}
+}
+
 FILE *
 fopen(const char *path, const char *mode)
 {
 	char buf[PATH_MAX];
-	FILE *(*real_fopen)(const char *, const char *);
+	const char *given = path;
+	FILE *(*real_fopen)(const char *, const char *), *file;
 	int error;
 
 	REAL(real_fopen, "fopen");
@@ -228,7 +273,19 @@ fopen(const char *path, const char *mode)
 		errno = error;
 		return NULL;
 	}
-	return real_fopen(path, mode);
+	if ((file = real_fopen(path, mode)) != NULL && path == buf)
+		note_stream(file, given);
+	return file;
+}
+
+int
+fclose(FILE *file)
+{
+	int (*real_fclose)(FILE *);
+
+	REAL(real_fclose, "fclose");
+	note_stream(file, NULL);
+	return real_fclose(file);
 }
 
 #ifdef __GLIBC__
@@ -239,7 +296,8 @@ DIR *
 opendir(const char *path)
 {
 	char buf[PATH_MAX];
-	DIR *(*real_opendir)(const char *);
+	const char *given = path;
+	DIR *(*real_opendir)(const char *), *dir;
 	int error;
 
 	REAL(real_opendir, "opendir");
@@ -247,7 +305,19 @@ opendir(const char *path)
 		errno = error;
 		return NULL;
 	}
-	return real_opendir(path);
+	if ((dir = real_opendir(path)) != NULL && path == buf)
+		note_stream(dir, given);
+	return dir;
+}
+
+int
+closedir(DIR *dir)
+{
+	int (*real_closedir)(DIR *);
+
+	REAL(real_closedir, "closedir");
+	note_stream(dir, NULL);
+	return real_closedir(dir);
 }
 
 int
@@ -256,14 +326,16 @@ close(int fd)
 	int (*real_close)(int);
 
 	REAL(real_close, "close");
-	if (fd >= 0 && fd < 1024)
+	if (fd >= 0 && fd < 1024) {
 		parport_of[fd] = -1;
+		open_path[fd][0] = '\0';
+	}
 	return real_close(fd);
 }
 
 /* The kernel's clock, asked directly: a sanitizer's allocator reads the clock too. */
 static long long
-now_ns(clockid_t clock)
+kernel_ns(clockid_t clock)
 {
 	struct timespec now;
 
@@ -273,7 +345,14 @@ now_ns(clockid_t clock)
 #else
 	syscall(SYS_clock_gettime, clock, &now);
 #endif
-	return now.tv_sec * 1000000000LL + now.tv_nsec + slept_ns;
+	return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+/* The process's clock, which runs on by what it slept. */
+static long long
+now_ns(clockid_t clock)
+{
+	return kernel_ns(clock) + slept_ns;
 }
 
 int
@@ -336,6 +415,10 @@ ioperm(unsigned long from, unsigned long num, int turn_on)
 	char answer[32];
 	struct sigaction action = {0};
 
+	if (from + num <= from || from + num > 65536) {
+		errno = EINVAL;
+		return -1;
+	}
 	setting("ioperm", answer, sizeof answer);
 	if (strcmp(answer, "granted") != 0) {
 		errno = answer[0] != '\0' ? atoi(answer) : ENOSYS;
@@ -352,20 +435,68 @@ ioperm(unsigned long from, unsigned long num, int turn_on)
 	return 0;
 }
 
-/* A claim that another device holds the port: sleeps, as the kernel does, until a signal. */
+/* The signal whose handler the process set since it started, and which it doesn't block: 0 without one. */
+static int
+signal_being_waited_for(void)
+{
+	struct sigaction action;
+	sigset_t mask;
+	int number;
+
+	sigprocmask(SIG_BLOCK, NULL, &mask);
+	for (number = 1; number < _NSIG; number++)
+		if (number != SIGSEGV && sigaction(number, NULL, &action) == 0 && !sigismember(&mask, number) &&
+		    action.sa_handler != start_actions[number].sa_handler)
+			return number;
+	return 0;
+}
+
+/*
+ * A claim that another device holds the port: sleeps, as the kernel does, until a signal, and only
+ * after 50 ms of real time, in which a signal is taken and ends nothing.  The signal that ends it
+ * comes twice more, as another process may send it, queued while the process blocks it.
+ */
 static int
 sleep_in_claim(int number)
 {
-	const struct timespec one_second = {1, 0};
+	const struct timespec one_second = {1, 0}, step = {0, 5000000};
+	const long long start = kernel_ns(CLOCK_MONOTONIC);
+	const int woken_by = signal_being_waited_for();
+	union sigval value = {0};
+	sigset_t woken;
 
+	while (kernel_ns(CLOCK_MONOTONIC) - start < 50000000LL)
+		ppoll(NULL, 0, &step, NULL);
 	if (ppoll(NULL, 0, &one_second, NULL) == 0) {
 		record("parport%d claim slept 1 s, no signal woke it", number);
 		_exit(124);
+	}
+	if (woken_by != 0) {
+		sigemptyset(&woken);
+		sigaddset(&woken, woken_by);
+		sigprocmask(SIG_BLOCK, &woken, NULL);
+		sigqueue(getpid(), woken_by, value);
+		sigqueue(getpid(), woken_by, value);
 	}
 	slept_ns += 1000000000LL;
 	waited = 1;
 	errno = EINTR;
 	return -1;
+}
+
+int
+timer_create(clockid_t clock, struct sigevent *event, timer_t *timer)
+{
+	int (*real_timer_create)(clockid_t, struct sigevent *, timer_t *);
+	char error[16];
+
+	REAL(real_timer_create, "timer_create");
+	setting("timer_create", error, sizeof error);
+	if (error[0] != '\0') {
+		errno = atoi(error);
+		return -1;
+	}
+	return real_timer_create(clock, event, timer);
 }
 
 static int
@@ -431,22 +562,40 @@ start(void)
 {
 	int number;
 
+	static const int callers_pending[] = {SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM};
+	size_t i;
+
 	memset(parport_of, -1, sizeof parport_of);
 	sigprocmask(SIG_BLOCK, NULL, &start_mask);
 	for (number = 1; number < _NSIG; number++)
 		sigaction(number, NULL, &start_actions[number]);
+	/* A caller that blocks signals may have some pending, which stay its own. */
+	for (i = 0; i < sizeof callers_pending / sizeof *callers_pending; i++)
+		if (sigismember(&start_mask, callers_pending[i]))
+			raise(callers_pending[i]);
+	sigpending(&start_pending);
 }
 
 __attribute__((destructor)) static void
 end(void)
 {
 	struct sigaction action;
-	sigset_t mask;
+	sigset_t mask, pending;
+	size_t i;
 	int number;
 
 	if (waited)
 		record("waited %lld s", (now_ns(CLOCK_MONOTONIC) - first_look_ns) / 1000000000LL);
+	for (number = 0; number < 1024; number++)
+		if (open_path[number][0] != '\0')
+			record("%s left open", open_path[number]);
+	for (i = 0; i < sizeof open_streams / sizeof *open_streams; i++)
+		if (open_streams[i].stream != NULL)
+			record("%s left open", open_streams[i].path);
+	if (kernel_ns(CLOCK_PROCESS_CPUTIME_ID) >= 1000000000LL)
+		record("used the CPU for over 1 s");
 	sigprocmask(SIG_BLOCK, NULL, &mask);
+	sigpending(&pending);
 	/* SIGSEGV's handler is the stand-in's own, for outb. */
 	for (number = 1; number < _NSIG; number++) {
 		if (number == SIGSEGV || sigaction(number, NULL, &action) != 0)
@@ -455,5 +604,7 @@ end(void)
 			record("signal %d's handler changed", number);
 		if (sigismember(&mask, number) != sigismember(&start_mask, number))
 			record("signal %d's mask changed", number);
+		if (sigismember(&pending, number) != sigismember(&start_pending, number))
+			record("signal %d's pending changed", number);
 	}
 }
