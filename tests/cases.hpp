@@ -27,6 +27,7 @@ struct Case {
 	Library beside = Library::recording;  // in the executable's folder
 	Library on_path = Library::none;      // in a folder on the library search path
 	std::optional<Expect> on_musl = {};   // where musl's %i reads the arguments otherwise
+	std::optional<Expect> on_c23 = {};    // where %i is C23's (glibc 2.38 and later), which reads 0b
 };
 
 // Every run also has a recording library in its working directory, which must never load.
@@ -119,6 +120,13 @@ inline const std::vector<Case> cases = {
 	 fails(Outcome::bad_value)},
 	{"value_0x_then_sign", {"0x378", "0x-1"}, written(888, 0), Library::recording, Library::none,
 	 fails(Outcome::bad_value)},
+
+	// A 0b prefix: C23's %i (glibc 2.38 and later) reads binary digits after it; the others read the 0.
+	{"value_binary_prefix", {"0x378", "0b101"}, written(888, 0), Library::recording, Library::none, {},
+	 written(888, 5)},
+	{"address_upper_case_binary_prefix", {"0B1101111000", "1"}, written(0, 1), Library::recording, Library::none, {},
+	 written(888, 1)},
+	{"value_binary_prefix_without_digits", {"0x378", "0b2"}, written(888, 0)},
 
 	// The address is read first, so it is the one reported.
 	{"both_bad", {"LPT1", "ff"}, fails(Outcome::bad_address)},

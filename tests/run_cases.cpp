@@ -17,6 +17,7 @@
 // command line holds at most 32767 characters, and the start-up code expands wildcards.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -322,6 +323,17 @@ private:
 	fs::path root;
 };
 
+// Whether the command's %i is C23's, which reads base 2 after 0b or 0B: glibc's since 2.38 (the
+// command is built as this runner is, on the same glibc), not musl's nor msvcrt's.
+bool reads_c23()
+{
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 38)
+	return !target.musl && !target.windows;
+#else
+	return false;
+#endif
+}
+
 class Cases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Cases, Run)
@@ -333,7 +345,7 @@ TEST_P(Cases, Run)
 
 	Output got = box.run(c.args, c.on_path != Library::none ? std::optional(box.path().string()) : std::nullopt);
 
-	const Expect &expect = target.musl && c.on_musl ? *c.on_musl : c.expect;
+	const Expect &expect = target.musl && c.on_musl ? *c.on_musl : reads_c23() && c.on_c23 ? *c.on_c23 : c.expect;
 	Output want = expected_output(expect.outcome);
 	EXPECT_EQ(got.out, want.out);
 	EXPECT_EQ(got.err, want.err);
@@ -476,15 +488,11 @@ std::string random_argument(std::mt19937 &rng)
 // A number as %i reads it, worked out here apart from the command, and its low 16 bits: white
 // space, a sign, then base 16 after 0x or 0X, base 8 after a 0, else base 10, up to the first
 // character that is no digit of the base. No digit is no number; a 0x without a hex digit after it
-// is the number 0 to glibc and msvcrt, and no number to musl. glibc's %i since 2.38 is C23's, which
-// also reads base 2 after 0b or 0B (the command is built as this runner is, on the same glibc).
+// is the number 0 to glibc and msvcrt, and no number to musl; C23's %i also reads base 2 after 0b
+// or 0B (reads_c23).
 std::optional<short> number_read(std::string_view arg)
 {
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 38)
-	const bool reads_binary = !target.musl && !target.windows;
-#else
-	const bool reads_binary = false;
-#endif
+	const bool reads_binary = reads_c23();
 	auto digit = [](char c, int base) {
 		int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 :
 			    c >= 'A' && c <= 'F' ? c - 'A' + 10 : base;
@@ -590,6 +598,83 @@ TEST_P(Random, ArgumentVectors)
 
 // Shards with seeds of their own, so that CTest can run them side by side.
 INSTANTIATE_TEST_SUITE_P(Shards, Random, ::testing::Range(0u, 4u));
+
+// The command in a folder near the length of path that the system takes (PATH_MAX): the library
+// beside it is loaded while its path fits, and otherwise none is, and nothing is written past
+// the end of a path. `folder` is the folder's length, that of the library's path less
+// "/inpout32.dll" or of the command's less "/mibrek".
+struct DeepFolder {
+	const char *name;
+	size_t folder;
+	Outcome outcome;
+};
+
+const size_t path_max = PATH_MAX, library_path = sizeof "/inpout32.dll" - 1, command_path = sizeof "/mibrek" - 1;
+const std::vector<DeepFolder> deep_folders = {
+	{"library_path_fits", path_max - 1 - library_path, Outcome::written},
+	{"library_path_one_too_long", path_max - library_path, Outcome::no_library},
+	{"command_path_fits_library_path_not", path_max - 1 - command_path, Outcome::no_library},
+	{"command_path_fills_the_buffer", path_max - command_path, Outcome::no_library},
+	{"command_path_past_path_max", path_max + 200, Outcome::no_library},
+};
+
+void PrintTo(const DeepFolder &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class DeepFolders : public ::testing::TestWithParam<DeepFolder> {};
+
+TEST_P(DeepFolders, Run)
+{
+	const DeepFolder &c = GetParam();
+	if (!target.launcher.empty() || target.command.filename() != "mibrek")
+		GTEST_SKIP() << "a Linux build's folders alone";
+	Sandbox box;
+	// A path past PATH_MAX can't be named at once: it is reached through symbolic links ("hops")
+	// that each stand for a part of it, and bin/ becomes a link to its end.
+	const fs::path top = fs::canonical(box.bin().parent_path());
+	std::vector<fs::path> made;
+	std::string real = top.string();
+	fs::path here = top;
+	for (int hop = 0; real.size() < c.folder; hop++) {
+		if (here.string().size() > 3000) {
+			fs::create_directory_symlink(here, top / ("hop" + std::to_string(hop)));
+			here = top / ("hop" + std::to_string(hop));
+		}
+		const size_t left = c.folder - real.size();
+		const size_t length = left > 256 ? 200 : left - 1;
+		const std::string name(length, 'd');
+		here /= name;
+		real += "/" + name;
+		fs::create_directory(here);
+		made.push_back(here);
+	}
+	ASSERT_EQ(real.size(), c.folder);
+	fs::remove_all(box.bin());
+	fs::create_directory_symlink(here, box.bin());
+	fs::copy_file(target.command, box.bin() / "mibrek");
+	box.place(Library::recording, box.bin());
+
+	Output got = box.run({"0x378", "255"}, std::nullopt);
+	const Expect expect = c.outcome == Outcome::written ? written(888, 255) : fails(c.outcome);
+	Output want = expected_output(expect.outcome);
+	EXPECT_EQ(got.out, want.out);
+	EXPECT_EQ(got.err, want.err);
+	EXPECT_EQ(got.status, want.status);
+	EXPECT_EQ(Sandbox::log(box.bin()), c.outcome == Outcome::written ? std::optional(expected_log(expect)) : std::nullopt);
+
+	// Taken down from the end, each part through its hop, as no path names the whole.
+	for (const char *file : {"mibrek", "inpout32.dll", "inpout32.log"})
+		fs::remove(box.bin() / file);
+	fs::remove(box.bin());
+	for (auto dir = made.rbegin(); dir != made.rend(); dir++)
+		fs::remove(*dir);
+	fs::create_directory(box.bin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeepFolders, ::testing::ValuesIn(deep_folders),
+			 [](const auto &param) { return std::string(param.param.name); });
 
 bool option(std::string_view arg, std::string_view name, std::string &value)
 {
