@@ -14,7 +14,7 @@
  *	claim		"sleeps" (another device slipped in: a claim sleeps
  *			until a signal ends it), or an errno; free without it
  *	reopen		the errno of every open of a /dev/parportN after the
- *			first (the kernel out of memory for a second one)
+ *			first (the system's table of open files full by then)
  *	timer_create	the errno that timer_create fails with (RLIMIT_SIGPENDING)
  *	log		what this writes, one line per event:
  *	    outb PORT BYTE		a raw write, once ioperm granted PORT
@@ -56,7 +56,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -219,9 +218,12 @@ open(const char *path, int flags, ...)
 	if (strncmp(given, "/dev/parport", strlen("/dev/parport")) == 0) {
 		if (sscanf(given, "/dev/parport%d%n", &number, &end) != 1 || given[end] != '\0' || number < 0)
 			record("open of no device %s", given);
-		else if (parport_opens++ > 0 && (setting("reopen", buf, sizeof buf), buf[0] != '\0')) {
-			errno = atoi(buf);
-			return -1;
+		else if (parport_opens++ > 0) {
+			setting("reopen", buf, sizeof buf);
+			if (buf[0] != '\0') {
+				errno = atoi(buf);
+				return -1;
+			}
 		}
 	}
 	if ((error = redirect(&path, buf, sizeof buf)) != 0) {
