@@ -165,7 +165,10 @@ inline const std::vector<PortCase> port_cases = {
 	{"no_ppdev_or_node", {"0x378", "1"}, dev_port_refused + parport(1, "888") + Machine{{"dev/parport1.errno", "2"}},
 	 eperm, "", {"no_ppdev_or_node", {"1"}}},
 
-	// A port that another device holds is waited for 5 s by the clock, then refused.
+	// A port that another device holds is waited for, looking at it often, and written once it is free;
+	// after 5 s by the clock it is refused.
+	{"held_briefly", {"0x378", "0x33"}, dev_port_refused + parport(1, "888", "lp") + ppdev_loaded, eperm,
+	 "parport1 data 0x33\nwaited 0 s\n", {}, {}, Claim::free, Signals::as_usual, {{"released_after", "300"}}},
 	{"held", {"0x378", "1"}, dev_port_refused + parport(1, "888", "lp") + ppdev_loaded, eperm, "waited 5 s\n",
 	 {"held", {"1", "lp"}}},
 	{"held_by_one_that_slipped_in", {"0x37a", "1"}, dev_port_refused + two_ports, eperm, "waited 5 s\n",

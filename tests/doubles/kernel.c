@@ -16,6 +16,9 @@
  *	reopen		the errno of every open of a /dev/parportN after the
  *			first (the system's table of open files full by then)
  *	timer_create	the errno that timer_create fails with (RLIMIT_SIGPENDING)
+ *	released_after	milliseconds after the first look at the clock, from
+ *			when every parportN/devices/active reads "none": the
+ *			holder has let the port go
  *	log		what this writes, one line per event:
  *	    outb PORT BYTE		a raw write, once ioperm granted PORT
  *	    outb PORT BYTE outside ioperm	a raw write that the CPU refuses
@@ -147,6 +150,7 @@ setting(const char *name, char *value, size_t size)
 }
 
 static void record(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static long long now_ns(clockid_t clock);
 
 static void
 record(const char *format, ...)
@@ -270,12 +274,23 @@ fopen(const char *path, const char *mode)
 	FILE *(*real_fopen)(const char *, const char *), *file;
 	int error;
 
+	static char none[] = "none\n";
+	char released_after[32];
+	size_t length = strlen(given), suffix = strlen("/devices/active");
+
 	REAL(real_fopen, "fopen");
 	if ((error = redirect(&path, buf, sizeof buf)) != 0) {
 		errno = error;
 		return NULL;
 	}
-	if ((file = real_fopen(path, mode)) != NULL && path == buf)
+	file = NULL;
+	if (path == buf && length > suffix && strcmp(given + length - suffix, "/devices/active") == 0) {
+		setting("released_after", released_after, sizeof released_after);
+		if (released_after[0] != '\0' && first_look_ns >= 0 &&
+		    now_ns(CLOCK_MONOTONIC) - first_look_ns >= atoll(released_after) * 1000000LL)
+			file = fmemopen(none, strlen(none), "r");
+	}
+	if ((file != NULL || (file = real_fopen(path, mode)) != NULL) && path == buf)
 		note_stream(file, given);
 	return file;
 }
