@@ -30,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -602,7 +603,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, Random, ::testing::Range(0u, 4u));
 // The command in a folder near the length of path that the system takes (PATH_MAX): the library
 // beside it is loaded while its path fits, and otherwise none is, and nothing is written past
 // the end of a path. `folder` is the folder's length, that of the library's path less
-// "/inpout32.dll" or of the command's less "/mibrek".
+// "/inpout32.dll" or of the command's less "/mibrek". Of a command whose path takes PATH_MAX
+// bytes or more, the kernel tells no name (readlink fails with ENAMETOOLONG).
 struct DeepFolder {
 	const char *name;
 	size_t folder;
@@ -614,7 +616,7 @@ const std::vector<DeepFolder> deep_folders = {
 	{"library_path_fits", path_max - 1 - library_path, Outcome::written},
 	{"library_path_one_too_long", path_max - library_path, Outcome::no_library},
 	{"command_path_fits_library_path_not", path_max - 1 - command_path, Outcome::no_library},
-	{"command_path_fills_the_buffer", path_max - command_path, Outcome::no_library},
+	{"command_path_of_path_max", path_max - command_path, Outcome::no_library},
 	{"command_path_past_path_max", path_max + 200, Outcome::no_library},
 };
 
@@ -657,6 +659,9 @@ TEST_P(DeepFolders, Run)
 	box.place(Library::recording, box.bin());
 
 	Output got = box.run({"0x378", "255"}, std::nullopt);
+	// A sanitizer can't read so long a name either, and says so.
+	static const std::regex sanitizer_warning("==[0-9]+==WARNING: reading executable name failed[^\n]*\n");
+	got.err = std::regex_replace(got.err, sanitizer_warning, "");
 	const Expect expect = c.outcome == Outcome::written ? written(888, 255) : fails(c.outcome);
 	Output want = expected_output(expect.outcome);
 	EXPECT_EQ(got.out, want.out);
