@@ -17,9 +17,11 @@
 // command line holds at most 32767 characters, and the start-up code expands wildcards.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +76,9 @@ struct Target {
 	int random_runs = 500;  // per shard
 	unsigned seed = 1;
 } target;
+
+// The longest that one run of the command may take, on a busy machine and under the sanitizers.
+const int run_seconds = 120;
 
 struct Output {
 	std::string out, err;
@@ -315,8 +320,19 @@ private:
 		int status = 0;
 		if (error != 0)
 			throw fs::filesystem_error("posix_spawn", argv[0], std::error_code(error, std::generic_category()));
+		// A run that never ends is ended, and fails, by the clock: else it would outlive this runner
+		// when CTest's timeout ends it, and go on using the machine.
+		const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+		pollfd ended = {pidfd, POLLIN, 0};
+		bool timed_out = pidfd != -1 && poll(&ended, 1, run_seconds * 1000) == 0;
+		if (timed_out)
+			kill(pid, SIGKILL);
+		if (pidfd != -1)
+			close(pidfd);
 		if (waitpid(pid, &status, 0) != pid)
 			throw fs::filesystem_error("waitpid", std::error_code(errno, std::generic_category()));
+		if (timed_out)
+			ADD_FAILURE() << "the run did not end within " << run_seconds << " s, and was ended";
 		return {read_file(out).value_or("<none>"), read_file(err).value_or("<none>"),
 			WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 	}
