@@ -20,8 +20,8 @@ inline Machine operator+(Machine a, const Machine &b)
 }
 
 // parportN as the kernel lists it, with its device node: base-addr holds BASE, then the ECP
-// registers' base (BASE + 0x400 on an ECP port) or 0; devices/active the device that holds the port
-// ("none" when none does).
+// registers' base (BASE + 0x400 on a board's ECP port, elsewhere on a card's) or 0;
+// devices/active the device that holds the port ("none" when none does).
 inline Machine parport(int n, const std::string &base, const std::string &holder = "none",
 		       const std::string &ecp_base = "0")
 {
