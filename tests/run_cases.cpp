@@ -641,21 +641,42 @@ void PrintTo(const DeepFolder &c, std::ostream *os)
 	*os << c.name;
 }
 
-class DeepFolders : public ::testing::TestWithParam<DeepFolder> {};
+class DeepFolders : public ::testing::TestWithParam<DeepFolder> {
+protected:
+	// Runs the command of the sandbox's bin/, which is the deep folder.
+	void run_deep(const DeepFolder &c)
+	{
+		Output got = box.run({"0x378", "255"}, std::nullopt);
+		// A sanitizer can't read so long a name either, and says so.
+		static const std::regex sanitizer_warning("==[0-9]+==WARNING: reading executable name failed[^\n]*\n");
+		got.err = std::regex_replace(got.err, sanitizer_warning, "");
+		const Expect expect = c.outcome == Outcome::written ? written(888, 255) : fails(c.outcome);
+		Output want = expected_output(expect.outcome);
+		EXPECT_EQ(got.out, want.out);
+		EXPECT_EQ(got.err, want.err);
+		EXPECT_EQ(got.status, want.status);
+		EXPECT_EQ(Sandbox::log(box.bin()),
+			  c.outcome == Outcome::written ? std::optional(expected_log(expect)) : std::nullopt);
+	}
+
+	Sandbox box;
+};
 
 TEST_P(DeepFolders, Run)
 {
 	const DeepFolder &c = GetParam();
 	if (!target.launcher.empty() || target.command.filename() != "mibrek")
 		GTEST_SKIP() << "a Linux build's folders alone";
-	Sandbox box;
 	// A path past PATH_MAX can't be named at once: it is reached through symbolic links ("hops")
 	// that each stand for a part of it, and bin/ becomes a link to its end.
+	// A file system that names each file by its whole path (FUSE's, as reprotest's disorderfs)
+	// holds none that long: there the case is skipped, saying so.
 	const fs::path top = fs::canonical(box.bin().parent_path());
 	std::vector<fs::path> made;
 	std::string real = top.string();
 	fs::path here = top;
-	for (int hop = 0; real.size() < c.folder; hop++) {
+	std::error_code error;
+	for (int hop = 0; !error && real.size() < c.folder; hop++) {
 		if (here.string().size() > 3000) {
 			fs::create_directory_symlink(here, top / ("hop" + std::to_string(hop)));
 			here = top / ("hop" + std::to_string(hop));
@@ -665,33 +686,35 @@ TEST_P(DeepFolders, Run)
 		const std::string name(length, 'd');
 		here /= name;
 		real += "/" + name;
-		fs::create_directory(here);
-		made.push_back(here);
+		if (fs::create_directory(here, error))
+			made.push_back(here);
 	}
-	ASSERT_EQ(real.size(), c.folder);
-	fs::remove_all(box.bin());
-	fs::create_directory_symlink(here, box.bin());
-	fs::copy_file(target.command, box.bin() / "mibrek");
-	box.place(Library::recording, box.bin());
-
-	Output got = box.run({"0x378", "255"}, std::nullopt);
-	// A sanitizer can't read so long a name either, and says so.
-	static const std::regex sanitizer_warning("==[0-9]+==WARNING: reading executable name failed[^\n]*\n");
-	got.err = std::regex_replace(got.err, sanitizer_warning, "");
-	const Expect expect = c.outcome == Outcome::written ? written(888, 255) : fails(c.outcome);
-	Output want = expected_output(expect.outcome);
-	EXPECT_EQ(got.out, want.out);
-	EXPECT_EQ(got.err, want.err);
-	EXPECT_EQ(got.status, want.status);
-	EXPECT_EQ(Sandbox::log(box.bin()), c.outcome == Outcome::written ? std::optional(expected_log(expect)) : std::nullopt);
+	if (!error) {
+		fs::remove_all(box.bin());
+		fs::create_directory_symlink(here, box.bin());
+		fs::copy_file(target.command, box.bin() / "mibrek", error);
+	}
+	if (!error)
+		fs::copy_file(target.libraries.at(Library::recording), box.bin() / "inpout32.dll", error);
+	if (error && error != std::errc::filename_too_long)
+		throw fs::filesystem_error("making a deep folder", here, error);
+	if (!error) {
+		ASSERT_EQ(real.size(), c.folder);
+		run_deep(c);
+	}
 
 	// Taken down from the end, each part through its hop, as no path names the whole.
-	for (const char *file : {"mibrek", "inpout32.dll", "inpout32.log"})
-		fs::remove(box.bin() / file);
-	fs::remove(box.bin());
+	if (fs::is_symlink(box.bin())) {
+		std::error_code absent;
+		for (const char *file : {"mibrek", "inpout32.dll", "inpout32.log"})
+			fs::remove(box.bin() / file, absent);
+		fs::remove(box.bin());
+	}
 	for (auto dir = made.rbegin(); dir != made.rend(); dir++)
 		fs::remove(*dir);
-	fs::create_directory(box.bin());
+	fs::create_directories(box.bin());
+	if (error)
+		GTEST_SKIP() << "this file system holds no file in a folder " << c.folder << " bytes long: " << error.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeepFolders, ::testing::ValuesIn(deep_folders),
