@@ -99,6 +99,9 @@ inline const std::vector<PortCase> port_cases = {
 	 "parport1 data 0x55\n"},
 	{"driver_base_at_top", {"0xfffe", "3"}, parport(0, "65534") + ppdev_loaded, eperm, "parport0 data 0x03\n"},
 	{"driver_pci_card_data", {"0xe010", "0x81"}, dev_port_refused + pci_ports, eperm, "parport3 data 0x81\n"},
+	// The old LPT1 of a display adapter's card, 0x3bc.
+	{"driver_base_of_a_display_adapter", {"0x3bc", "0x18"}, dev_port_refused + parport(0, "956") + ppdev_loaded, eperm,
+	 "parport0 data 0x18\n"},
 	{"driver_pci_card_control", {"0xb002", "0x04"}, dev_port_refused + pci_ports, eperm,
 	 "parport2 direction forward\nparport2 control 0x04\n"},
 	// A port that is going away lists a base-addr that reads nothing.
@@ -117,6 +120,7 @@ inline const std::vector<PortCase> port_cases = {
 
 	// The raw ways' causes, of the way tried last.
 	{"no_port_io", {"0xd010", "1"}, no_parports, enosys, "", {"no_port_io"}},
+	{"no_parport_module", {"0x378", "1"}, {}, enosys, "", {"no_port_io"}},
 	{"ioperm_refused_without_dev_port", {"0xd010", "1"}, no_parports + not_locked_down, eperm, "",
 	 {"no_rights", {"Operation not permitted"}}},
 	{"dev_port_refused", {"0xd010", "1"}, dev_port_refused + no_parports, enosys, "",
